@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// What the game needs of its main window. The Qt window implements it; the
+// tests drive the game against a recording fake.
+class gamewindow {
+public:
+    virtual ~gamewindow() = default;
+
+    virtual void settokuten(const QString &t) = 0;   // points label
+    virtual QString tokuten() const = 0;
+    virtual void settokutenyo(const QString &t) = 0; // score button: the running score
+    virtual QString tokutenyo() const = 0;
+    virtual void setsikiyo(int i, const QString &t) = 0; // result mark of question i + 1
+    virtual void setmonbang(const QString &t) = 0;       // question label
+    virtual void setmondai(int i, const QString &t) = 0; // table cell, 0..4 x row, 5..9 y row
+    virtual void enablekotae(int i, bool on) = 0;        // answer button
+    virtual void showkotae(int i, bool on) = 0;
+    virtual void setinterval(int ms) = 0;                // Timer1; 0 stops it
+    virtual void setrangecheck(int i, bool on) = 0;      // check mark of menu item en(i)
+    virtual void setrangebutton(const QString &t) = 0;   // text of Command3
+    virtual void beep() = 0;
+    // Shows the ranking window as a modal window; returns once it has closed.
+    virtual void showranking() = 0;
+};

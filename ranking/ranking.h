@@ -1,0 +1,54 @@
+#pragma once
+
+// The ranking tables of the ranking window: the best five of every range,
+// read from the ranking file at each load, and the best three of this run in
+// Module1::yourbest.
+//
+// Order of calls while the window is loaded:
+//   loadranking()  reads slots 0..20 of the file
+//   placescore()   puts lastscore in both lists of the current range and
+//                  shows or hides the name prompt
+//   then exactly one of
+//   commitname()   stores the typed name (when one is pending), writes the
+//                  file, unloads the window
+//   resetranking() asks, blanks the four stored lists on OK, unloads the
+//                  window on either answer
+
+#include "int16.h"
+#include "module1.h"
+#include "notice.h"
+#include "rankwindow.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+constexpr int rankslots = 75; // slot = range * 5 + place
+
+class ranking {
+public:
+    // file: full path of the ranking file
+    ranking(rankwindow &window, notices &box, Module1 &shared, QString file);
+
+    void loadranking();
+    void placescore();
+    void commitname();
+    void resetranking();
+
+    // True from a placed score until the window closes.
+    bool pending() const;
+    // The name of a slot as the list shows it: up to its first zero character.
+    QString shownname(int slot) const;
+
+    std::array<i16, rankslots> rankscores{};
+    // Name fields as stored: 10 bytes of code page 932 each, so that names
+    // written by any earlier version go back to the file byte for byte.
+    std::array<QByteArray, rankslots> ranknames;
+    i16 rankpos = 0;
+
+private:
+    rankwindow &window;
+    notices &box;
+    Module1 &shared;
+    QString file;
+};

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# ./setup.sh         install what is missing, build in Release, start the game
+# ./setup.sh test    install what is missing, build with sanitizers, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-play}
+case "$mode" in
+  play|test) ;;
+  *) echo "usage: $0 [test]" >&2; exit 2 ;;
+esac
+
+packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic)
+if [ "$mode" = test ]; then
+  # Xvfb and X tools for the end-to-end test, validators and dpkg tools for packaging.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev file)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+if [ "$mode" = play ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF
+  cmake --build build -j "$jobs"
+  exec ./build/bin/tovak
+else
+  cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAK_SANITIZE=ON
+  cmake --build build-test -j "$jobs"
+  cd build-test
+  ctest --output-on-failure -j "$jobs" --timeout 600
+fi
