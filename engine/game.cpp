@@ -1,0 +1,102 @@
+#include "game.h"
+
+#include "numtext.h"
+
+game::game(gamewindow &window, notices &box, randomsource &rnd, Module1 &shared)
+    : window(window), box(box), rnd(rnd), shared(shared)
+{
+}
+
+void game::load()
+{
+    window.setinterval(0);
+    rnd.randomize();
+    rangenames = {QStringLiteral(u"－２～２"), QStringLiteral(u"１～５"), QStringLiteral(u"－５～－１"),
+                  QStringLiteral(u"ランダム")};
+    q = question(); // rows 0 to 2 of xtable
+    setanswers(false);
+    window.showkotae(linear, false);
+    window.showkotae(square, false);
+    for (int i = 0; i < rangecount; ++i)
+        window.setrangecheck(i, i == 0);
+    shared.xrange = 0;
+    window.setrangebutton(rangebuttontext());
+}
+
+void game::startgame()
+{
+    for (int i = 0; i < questions; ++i)
+        window.setsikiyo(i, QString());
+    setanswers(true);
+    qnum = 0;
+    shared.entered = 0;
+    window.settokutenyo(numtext(0));
+    newquestion();
+}
+
+void game::newquestion()
+{
+    points = 10;
+    window.settokuten(numtext(points).right(2)); // "10" has no room for the sign
+    window.setinterval(tickms);
+    qnum = int16::add(qnum, 1);
+    window.setmonbang(QStringLiteral(u"第") + numtext(qnum) + QStringLiteral(u"問"));
+    drawquestion();
+}
+
+void game::drawquestion()
+{
+    const auto cells = q.drawquestion(shared.xrange, rnd);
+    for (int i = 0; i < 10; ++i)
+        window.setmondai(i, cells[i]);
+}
+
+void game::tick()
+{
+    points = int16::sub(points, 1);
+    if (points != -1) {
+        window.settokuten(numtext(points));
+        return;
+    }
+    window.setsikiyo(qnum - 1, QStringLiteral(u"×"));
+    window.beep();
+    window.setinterval(0);
+    if (qnum == questions) {
+        setanswers(false);
+        endgame();
+    } else {
+        newquestion();
+    }
+}
+
+void game::judge(int i)
+{
+    const bool right = i == q.kind || (i == quadratic && (q.kind == linear || q.kind == square));
+    if (right) {
+        window.setsikiyo(qnum - 1, QStringLiteral(u"○"));
+        window.settokutenyo(numtext(readnum(window.tokuten()) + readnum(window.tokutenyo())));
+    } else {
+        window.setsikiyo(qnum - 1, QStringLiteral(u"×"));
+    }
+    window.setinterval(0);
+    window.beep();
+    if (qnum != questions) {
+        newquestion();
+        return;
+    }
+    setanswers(false);
+    endgame();
+    box.show(notes::restart());
+}
+
+void game::endgame()
+{
+    shared.lastscore = readnum16(window.tokutenyo());
+    window.showranking();
+}
+
+void game::setanswers(bool on)
+{
+    for (int i = 0; i < 5; ++i)
+        window.enablekotae(i, on);
+}
