@@ -8,6 +8,7 @@
 #include "randomsource.h"
 
 #include <QList>
+#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <array>
