@@ -13,10 +13,13 @@
 //                  file, unloads the window
 //   resetranking() asks, blanks the four stored lists on OK, unloads the
 //                  window on either answer
+// A write that fails leaves the file as it was and says so with a notice
+// (notes::cannotsave, notes::cannotreset) before the window unloads.
 
 #include "int16.h"
 #include "module1.h"
 #include "notice.h"
+#include "rankfile.h"
 #include "rankwindow.h"
 
 #include <QByteArray>
@@ -27,7 +30,8 @@ constexpr int rankslots = 75; // slot = range * 5 + place
 
 class ranking {
 public:
-    // file: full path of the ranking file
+    // file: full path of the ranking file, rankingpath() of the program's
+    // directory, taken afresh at each load of the window
     ranking(rankwindow &window, notices &box, Module1 &shared, QString file);
 
     void loadranking();
@@ -51,4 +55,5 @@ private:
     notices &box;
     Module1 &shared;
     QString file;
+    bool waiting = false; // a placed score waits for its name
 };
