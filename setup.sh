@@ -13,7 +13,7 @@ esac
 packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic)
 if [ "$mode" = test ]; then
   # Xvfb and X tools for the end-to-end test, validators and dpkg tools for packaging.
-  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev file)
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev file librsvg2-bin)
 fi
 
 missing=()
