@@ -47,12 +47,14 @@ bool keptbytes(const QString &path, qint64 offset, QByteArray &out)
 // Writes content to a new file beside path and renames it over path only once
 // all of it is on disk. No direct-write fallback: in a directory where a new
 // file cannot be made, the write fails instead of overwriting in place.
+// The explicit flush matters: Qt 6.4's commit() ignores a failure to flush its
+// buffer (QTBUG-75077) and would rename a cut-off file over the old one.
 bool replace(const QString &path, const QByteArray &content)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (out.write(content) != content.size()) {
+    if (out.write(content) != content.size() || !out.flush()) {
         out.cancelWriting();
         return false;
     }
@@ -134,9 +136,9 @@ QByteArray encodename(const QString &name)
 QString decodename(const QByteArray &field)
 {
     const qsizetype end = field.indexOf('\0');
-    // Stateless: a lead byte left alone at the end is dropped rather than kept
-    // waiting for a trail byte that never comes.
-    QStringDecoder decoder(codepage, QStringDecoder::Flag::Stateless);
+    // A lead byte alone at the end stays in the decoder waiting for its trail
+    // byte and goes with it.
+    QStringDecoder decoder(codepage);
     return decoder.decode(end < 0 ? field : field.left(end));
 }
 
