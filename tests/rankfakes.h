@@ -1,0 +1,195 @@
+#pragma once
+
+// Test doubles and file fixtures for the ranking tests: a ranking window that
+// records what it was told, notices answered from a script, and ranking files
+// assembled record by record from bytes a reader can check by eye.
+
+#include "notice.h"
+#include "rankwindow.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+
+// When given a log, the window and the notices write their calls into it,
+// so that a test sees a notice come before or after the unload.
+class fakerankwindow final : public rankwindow {
+public:
+    void setjikan9(const QString &t) override { jikan9 = t; }
+    void showprompt(bool on) override { prompts.append(on); }
+    QString text1() const override { return typed; }
+    void unload() override
+    {
+        ++unloads;
+        if (log)
+            log->append(QStringLiteral("unload"));
+    }
+
+    QString jikan9;
+    QList<bool> prompts; // every showprompt call in order
+    QString typed;       // what the player has typed into Text1
+    int unloads = 0;
+    QStringList *log = nullptr;
+};
+
+// Records every notice. A question (OK and Cancel) takes the next scripted
+// answer and throws when none is left, so a test has to say what the player
+// answers; a notice with only OK is answered OK.
+class scriptednotices final : public notices {
+public:
+    notice::answer show(const notice &n) override
+    {
+        seen.append(n);
+        if (log)
+            log->append(QStringLiteral("notice ") + n.title);
+        if (n.choice == notice::ok)
+            return notice::okbutton;
+        if (answers.isEmpty())
+            throw std::logic_error("scriptednotices: a question nobody scripted an answer for");
+        return answers.takeFirst();
+    }
+
+    QList<notice> seen;
+    QList<notice::answer> answers;
+    QStringList *log = nullptr;
+};
+
+// While it lives, a write that would make any file of this process longer
+// than the given size fails as on a full disk (EFBIG; SIGXFSZ is ignored
+// meanwhile). Unlike permissions, this stops root too.
+class filesizelimit {
+public:
+    explicit filesizelimit(rlim_t bytes)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0)
+            return;
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = before;
+        lower.rlim_cur = bytes;
+        on = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~filesizelimit()
+    {
+        if (on)
+            setrlimit(RLIMIT_FSIZE, &before);
+        if (handler != SIG_ERR)
+            std::signal(SIGXFSZ, handler);
+    }
+    filesizelimit(const filesizelimit &) = delete;
+    filesizelimit &operator=(const filesizelimit &) = delete;
+
+    bool on = false;
+
+private:
+    rlimit before{};
+    void (*handler)(int) = SIG_ERR;
+};
+
+namespace fixture {
+
+// A 10-byte name field from its bytes, e.g. field("\x82\xbd\x82\xeb\x82\xa4    ").
+inline QByteArray field(const char (&bytes)[11])
+{
+    return QByteArray(bytes, 10);
+}
+
+inline QByteArray zeros()
+{
+    return QByteArray(10, '\0');
+}
+
+inline QByteArray spaces()
+{
+    return QByteArray(10, ' ');
+}
+
+// One 12-byte record: the name field as given, the score little-endian.
+inline QByteArray record(const QByteArray &name, qint16 score)
+{
+    if (name.size() != 10)
+        throw std::invalid_argument("fixture::record: a name field is 10 bytes");
+    char le[2];
+    qToLittleEndian<qint16>(score, le);
+    return name + QByteArray(le, 2);
+}
+
+// Record n (from 1) of a file's bytes.
+inline QByteArray recordof(const QByteArray &file, int n)
+{
+    return file.mid((n - 1) * 12, 12);
+}
+
+inline void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("fixture::write failed");
+}
+
+// The file's bytes; a null array when there is no readable file.
+inline QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// A file as an earlier version leaves it after some games: range 0 full
+// with names in code page 932, range 1 with three of five, range 2 full,
+// range 3 with one name and the never-named fields still zero bytes, a
+// record 21 nobody shows, and records 22..75.
+inline QByteArray earlierfile(const QByteArray &records22to75)
+{
+    QByteArray f;
+    f += record(field("\x82\xe2\x82\xdc\x82\xbe    "), 48); // やまだ
+    f += record(field("\xc0\xdb\xb3       "), 41);          // ﾀﾛｳ, half-width
+    f += record(field("\x97\xe9\x96\xd8\x89\xd4\x8e\x71  "), 35); // 鈴木花子
+    f += record(field("\x87\x40\x94\xd4      "), 30);     // ①番
+    f += record(spaces(), 22);                            // committed empty
+    f += record(field("Ken       "), 44);
+    f += record(field("\x82\xbd\x82\xeb\x82\xa4    "), 39); // たろう
+    f += record(field("ABCDEFGHI\x82"), 20); // cut on a lead byte by some old writer
+    f += record(zeros(), 0);
+    f += record(zeros(), 0);
+    f += record(field("\x8d\xb2\x93\xa1      "), 50); // 佐藤
+    f += record(field("\x8d\x82\x8b\xb4      "), 40); // 高橋
+    f += record(field("\x93\x63\x92\x86      "), 30); // 田中
+    f += record(field("Mi\0\0\0\0\0\0\0\0"), 20);
+    f += record(field("\x8e\x52\x96\x7b      "), 10); // 山本
+    f += record(field("Rei       "), 15);
+    f += record(zeros(), 0);
+    f += record(zeros(), 0);
+    f += record(zeros(), 0);
+    f += record(zeros(), 0);
+    f += record(field("record 21 "), 1234);
+    f += records22to75;
+    return f;
+}
+
+// Records 22..75 as every save writes them.
+inline QByteArray blanktail()
+{
+    QByteArray t;
+    for (int n = 22; n <= 75; ++n)
+        t += record(spaces(), 0);
+    return t;
+}
+
+// Records 22..75 holding something other than blanks, so that a save which
+// merely kept them would show.
+inline QByteArray strangetail()
+{
+    QByteArray t;
+    for (int n = 22; n <= 75; ++n)
+        t += record(field("leftover  "), qint16(n));
+    return t;
+}
+
+} // namespace fixture

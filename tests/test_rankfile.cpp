@@ -1,0 +1,452 @@
+#include "rankfakes.h"
+#include "rankfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+using tables = std::pair<std::array<i16, rankfile::savedslots>, std::array<QByteArray, rankfile::savedslots>>;
+
+// The tables as loaded from path, with something other than blanks past slot
+// 20, where a save must write blanks whatever it finds.
+tables loaded(const QString &path)
+{
+    tables t;
+    const auto records = rankfile::read(path);
+    for (int s = 0; s < rankfile::savedslots; ++s) {
+        t.first[s] = s < rankfile::readslots ? records[s].score : i16(s);
+        t.second[s] = s < rankfile::readslots ? records[s].name : QByteArray("junk");
+    }
+    return t;
+}
+
+QByteArray spacerecords(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += record(spaces(), 0);
+    return b;
+}
+
+QByteArray zerorecords(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += record(zeros(), 0);
+    return b;
+}
+
+// The names of what a directory holds, so that leftovers of a save show.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Makes path a directory nobody may write into; false when this process can
+// write there all the same (root can), so the case cannot be shown.
+bool makereadonly(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser);
+    QFile trial(QDir(path).filePath(QStringLiteral("trial")));
+    if (trial.open(QIODevice::WriteOnly)) {
+        trial.remove();
+        return false;
+    }
+    return true;
+}
+
+void makewritable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                    | QFile::WriteUser | QFile::ExeUser);
+}
+
+const char killedsave[] = "--save-under-a-file-size-limit";
+
+// Run in a child process: a save that the kernel kills with SIGXFSZ once the
+// new content passes 100 bytes, i.e. in the middle of writing it.
+int saveandbekilled(const QString &path)
+{
+    const rlimit nocore{0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{};
+    getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 100;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return 2;
+    const tables t = loaded(path);
+    rankfile::save(path, t.first, t.second);
+    return 0; // not reached when the kill comes
+}
+
+} // namespace
+
+class rankfiletest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home;
+
+    QString appdata() const { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        // The per-user data location goes under a home of our own.
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(appdata().startsWith(home.path()));
+    }
+
+    void init()
+    {
+        const QString qttest = QDir(home.path()).filePath(QStringLiteral(".qttest"));
+        QFile::remove(qttest);
+        QDir(qttest).removeRecursively();
+    }
+
+    // Every load reads slots 0..20; what the file does not hold whole reads as
+    // ten zero bytes and 0.
+    void readsWholeRecordsAndTakesTheRestAsBlank_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("whole");
+
+        const QByteArray earlier = earlierfile(strangetail());
+        QTest::newRow("no file") << false << QByteArray() << 0;
+        QTest::newRow("an empty file") << true << QByteArray("") << 0;
+        QTest::newRow("13 bytes: one record and a byte of the next")
+            << true << record(field("Ken       "), 44) + QByteArray("\x2c", 1) << 1;
+        QTest::newRow("132 bytes left by an earlier reset") << true << spacerecords(11) << 11;
+        QTest::newRow("900 bytes written by an earlier version") << true << earlier << 21;
+        QTest::newRow("905 bytes") << true << earlier + "tail!" << 21;
+        QTest::newRow("254 bytes: record 21 whole, 22 cut") << true << earlier.left(254) << 21;
+        QTest::newRow("251 bytes: record 21 cut") << true << earlier.left(251) << 20;
+    }
+    void readsWholeRecordsAndTakesTheRestAsBlank()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, file);
+        QFETCH(int, whole);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        if (exists)
+            write(path, file);
+
+        const auto records = rankfile::read(path);
+        for (int s = 0; s < rankfile::readslots; ++s) {
+            const QByteArray expected = s < whole ? recordof(file, s + 1) : record(zeros(), 0);
+            QCOMPARE(record(records[s].name, records[s].score), expected);
+        }
+    }
+
+    void readsScoresAsSignedLittleEndian()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, spaces() + QByteArray("\x2c\x01", 2) + spaces() + QByteArray("\xfe\xff", 2));
+        const auto records = rankfile::read(path);
+        QCOMPARE(records[0].score, i16(300));
+        QCOMPARE(records[1].score, i16(-2));
+    }
+
+    void showsANameUpToItsFirstZeroByte_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("ten zero bytes show empty") << zeros() << QString();
+        QTest::newRow("ten spaces stay spaces") << spaces() << QStringLiteral("          ");
+        QTest::newRow("a name and its fill") << field("\x82\xe2\x82\xdc\x82\xbe    ") << QStringLiteral(u"やまだ    ");
+        QTest::newRow("half-width katakana") << field("\xc0\xdb\xb3       ") << QStringLiteral(u"ﾀﾛｳ       ");
+        QTest::newRow("a special character of code page 932") << field("\x87\x40\x94\xd4      ")
+                                                              << QStringLiteral(u"①番      ");
+        QTest::newRow("letters then zero bytes") << field("Mi\0\0\0\0\0\0\0\0") << QStringLiteral("Mi");
+        QTest::newRow("a lead byte left at the end is dropped") << field("ABCDEFGHI\x82") << QStringLiteral("ABCDEFGHI");
+    }
+    void showsANameUpToItsFirstZeroByte()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(rankfile::decodename(stored), shown);
+    }
+
+    void encodesANameIntoTenBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("stored");
+
+        QTest::newRow("a short name is filled with spaces") << QStringLiteral("Ken") << field("Ken       ");
+        QTest::newRow("an empty name is ten spaces") << QString() << spaces();
+        QTest::newRow("ten letters fill the field") << QStringLiteral("ABCDEFGHIJ") << field("ABCDEFGHIJ");
+        QTest::newRow("a longer name keeps its first ten letters") << QStringLiteral("ABCDEFGHIJKL") << field("ABCDEFGHIJ");
+        QTest::newRow("the placeholder fills the field exactly")
+            << QStringLiteral(u"ここです！") << field("\x82\xb1\x82\xb1\x82\xc5\x82\xb7\x81\x49");
+        QTest::newRow("ten full-width characters keep the first five")
+            << QStringLiteral(u"あいうえおかきくけこ") << field("\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8");
+        QTest::newRow("a double-byte character on bytes 10 and 11 is left out")
+            << QStringLiteral(u"ABCDEFGHIあ") << field("ABCDEFGHI ");
+        QTest::newRow("a mix is cut between characters")
+            << QStringLiteral(u"Aあいうえお") << field("A\x82\xa0\x82\xa2\x82\xa4\x82\xa6 ");
+        QTest::newRow("half-width katakana take a byte each") << QStringLiteral(u"ﾀﾛｳ") << field("\xc0\xdb\xb3       ");
+        QTest::newRow("special characters of code page 932 are kept")
+            << QStringLiteral(u"①番") << field("\x87\x40\x94\xd4      ");
+        QTest::newRow("a character the code page lacks becomes ? and the rest stays")
+            << QStringLiteral(u"a€b") << field("a?b       ");
+        QTest::newRow("an ideograph the code page lacks") << QStringLiteral(u"鷗外") << field("?\x8a\x4f       ");
+        QTest::newRow("a character beyond 16 bits becomes one ?") << QStringLiteral(u"x😀y") << field("x?y       ");
+        QTest::newRow("a lone surrogate becomes ?") << QString(QChar(0xd800)) + u'z' << field("?z        ");
+        QTest::newRow("a ? still fits in the tenth byte") << QStringLiteral(u"ABCDEFGHI€") << field("ABCDEFGHI?");
+    }
+    void encodesANameIntoTenBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(rankfile::encodename(name), stored);
+    }
+
+    // Records 1..21 go back as they were read, zero bytes and fill spaces
+    // included; records 22..75 are written blank; a longer file keeps its
+    // bytes past record 75.
+    void savesSeventyFiveRecordsAndKeepsWhatWasRead_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+
+        const QByteArray ken = record(field("Ken       "), 44);
+        QTest::newRow("no file") << false << QByteArray() << zerorecords(21) + blanktail();
+        QTest::newRow("13 bytes") << true << ken + QByteArray("\x2c", 1) << ken + zerorecords(20) + blanktail();
+        QTest::newRow("132 bytes left by an earlier reset") << true << spacerecords(11)
+                                                            << spacerecords(11) + zerorecords(10) + blanktail();
+        QTest::newRow("900 bytes with leftovers in records 22 to 75")
+            << true << earlierfile(strangetail()) << earlierfile(blanktail());
+        QTest::newRow("905 bytes keep the five past record 75")
+            << true << earlierfile(strangetail()) + "tail!" << earlierfile(blanktail()) + "tail!";
+    }
+    void savesSeventyFiveRecordsAndKeepsWhatWasRead()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        if (exists)
+            write(path, file);
+
+        const tables t = loaded(path);
+        QVERIFY(rankfile::save(path, t.first, t.second));
+        const QByteArray now = contents(path);
+        QCOMPARE(now.size(), saved.size());
+        for (int n = 1; n <= 75; ++n)
+            QVERIFY2(recordof(now, n) == recordof(saved, n), qPrintable(QStringLiteral("record %1").arg(n)));
+        QCOMPARE(now, saved);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // Records 1..20 become ten spaces and 0; from record 21 on nothing moves.
+    void resetBlanksTheFourListsAndKeepsTheRest_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray earlier = earlierfile(strangetail());
+        QTest::newRow("no file") << false << QByteArray() << spacerecords(20);
+        QTest::newRow("13 bytes") << true << record(field("Ken       "), 44) + "x" << spacerecords(20);
+        QTest::newRow("132 bytes left by an earlier reset") << true << spacerecords(11) << spacerecords(20);
+        QTest::newRow("250 bytes: a cut record 21 stays as it is")
+            << true << earlier.left(250) << spacerecords(20) + earlier.mid(240, 10);
+        QTest::newRow("900 bytes") << true << earlier << spacerecords(20) + earlier.mid(240);
+        QTest::newRow("905 bytes") << true << earlier + "tail!" << spacerecords(20) + earlier.mid(240) + "tail!";
+    }
+    void resetBlanksTheFourListsAndKeepsTheRest()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        if (exists)
+            write(path, file);
+
+        QVERIFY(rankfile::reset(path));
+        QCOMPARE(contents(path), after);
+    }
+
+    void putsTheFileInTheProgramDirectoryWhenItCanBeWritten_data()
+    {
+        QTest::addColumn<bool>("separator");
+        QTest::addColumn<bool>("exists");
+
+        QTest::newRow("no file yet") << false << false;
+        QTest::newRow("an earlier file") << false << true;
+        QTest::newRow("a directory text ending in a separator") << true << true;
+    }
+    void putsTheFileInTheProgramDirectoryWhenItCanBeWritten()
+    {
+        QFETCH(bool, separator);
+        QFETCH(bool, exists);
+        QTemporaryDir program;
+        const QString path = program.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray earlier = earlierfile(blanktail());
+        if (exists)
+            write(path, earlier);
+
+        QCOMPARE(rankingpath(program.path() + (separator ? QStringLiteral("/") : QString())), path);
+        // The check leaves the directory as it found it.
+        QCOMPARE(entries(program.path()), exists ? QStringList{QStringLiteral("tovak.rnk")} : QStringList());
+        if (exists)
+            QCOMPARE(contents(path), earlier);
+        QVERIFY(!QFileInfo::exists(appdata()));
+    }
+
+    void movesToThePerUserDataLocationWhenTheProgramDirectoryCannotTakeTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+
+        QTest::newRow("the file name is taken by a folder") << QStringLiteral("folder");
+        QTest::newRow("the program directory is a file") << QStringLiteral("file");
+        QTest::newRow("the program directory is gone") << QStringLiteral("gone");
+        QTest::newRow("a read-only program directory") << QStringLiteral("readonly");
+    }
+    void movesToThePerUserDataLocationWhenTheProgramDirectoryCannotTakeTheFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir top;
+        QString program = top.path();
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(program).mkdir(QStringLiteral("tovak.rnk")));
+        } else if (kind == QLatin1String("file")) {
+            program = top.filePath(QStringLiteral("tovak"));
+            write(program, "an executable");
+        } else if (kind == QLatin1String("gone")) {
+            program = top.filePath(QStringLiteral("gone"));
+        }
+        const auto restore = qScopeGuard([&] { makewritable(top.path()); });
+        if (kind == QLatin1String("readonly") && !makereadonly(program))
+            QSKIP("this user writes into read-only directories (root does)");
+        QVERIFY(!QFileInfo::exists(appdata()));
+
+        const QString path = rankingpath(program);
+        QCOMPARE(path, QDir(appdata()).filePath(QStringLiteral("tovak.rnk")));
+        QVERIFY(QFileInfo(appdata()).isDir());
+        QVERIFY(rankfile::reset(path));
+        QCOMPARE(contents(path), spacerecords(20));
+        if (kind == QLatin1String("folder"))
+            QCOMPARE(entries(program), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // Neither the program directory nor the per-user data location (here a
+    // file stands where its folders would be made) can take the file: the
+    // path still names what can be read, and writes to it fail.
+    void whenNothingCanBeWrittenWritesFailAndLeaveEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("kind");
+
+        QTest::newRow("the file name is taken by a folder") << QStringLiteral("folder");
+        QTest::newRow("a read-only program directory holding a file") << QStringLiteral("readonly");
+    }
+    void whenNothingCanBeWrittenWritesFailAndLeaveEverythingAsItWas()
+    {
+        QFETCH(QString, kind);
+        write(QDir(home.path()).filePath(QStringLiteral(".qttest")), "in the way");
+        QTemporaryDir program;
+        const QString beside = program.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray earlier = earlierfile(blanktail());
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(program.path()).mkdir(QStringLiteral("tovak.rnk")));
+        else
+            write(beside, earlier);
+        const auto restore = qScopeGuard([&] { makewritable(program.path()); });
+        if (kind == QLatin1String("readonly") && !makereadonly(program.path()))
+            QSKIP("this user writes into read-only directories (root does)");
+
+        const QString path = rankingpath(program.path());
+        QCOMPARE(path, beside);
+        const tables t = loaded(path);
+        QVERIFY(!rankfile::save(path, t.first, t.second));
+        QVERIFY(!rankfile::reset(path));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(beside).isDir());
+            QVERIFY(entries(beside).isEmpty());
+            QCOMPARE(t.first[0], i16(0));
+        } else {
+            QCOMPARE(contents(beside), earlier);
+            QCOMPARE(t.first[0], i16(48));
+        }
+        QCOMPARE(entries(program.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // The new content goes to a file beside the old one, so a disk that fills
+    // up half-way through leaves the old file whole and no debris behind.
+    void aDiskFullInTheMiddleOfAWriteLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<bool>("isreset");
+        QTest::newRow("a save") << false;
+        QTest::newRow("a reset") << true;
+    }
+    void aDiskFullInTheMiddleOfAWriteLeavesTheOldFileWhole()
+    {
+        QFETCH(bool, isreset);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray earlier = earlierfile(blanktail());
+        write(path, earlier);
+        tables t = loaded(path);
+        t.first[0] = 50;
+        bool stored = true;
+        {
+            const filesizelimit full(100);
+            QVERIFY(full.on);
+            stored = isreset ? rankfile::reset(path) : rankfile::save(path, t.first, t.second);
+        }
+        QVERIFY(!stored);
+        QCOMPARE(contents(path), earlier);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // A save killed by the kernel while it writes (SIGXFSZ past a file-size
+    // limit, in a child process) leaves the old file whole, and the next save
+    // goes through.
+    void aSaveKilledWhileWritingLeavesTheOldFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray earlier = earlierfile(strangetail());
+        write(path, earlier);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(killedsave), path});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), SIGXFSZ);
+        QCOMPARE(contents(path), earlier);
+
+        const tables t = loaded(path);
+        QVERIFY(rankfile::save(path, t.first, t.second));
+        QCOMPARE(contents(path), earlierfile(blanktail()));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], killedsave) == 0)
+        return saveandbekilled(QFile::decodeName(argv[2]));
+    QCoreApplication app(argc, argv);
+    rankfiletest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_rankfile.moc"
