@@ -1,0 +1,167 @@
+#include "controls.h"
+
+#include "fonts.h"
+
+#include <QLineEdit>
+#include <QFontInfo>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+using layout::px;
+
+QString text(const layout::control &c)
+{
+    return QString::fromUtf16(c.text);
+}
+
+QRect place(const layout::control &c)
+{
+    return {px(c.left), px(c.top), px(c.width), px(c.height)};
+}
+
+static Qt::Alignment alignment(layout::align a)
+{
+    // A form's label writes from its top edge, whatever its height.
+    switch (a) {
+    case layout::centre:
+        return Qt::AlignTop | Qt::AlignHCenter;
+    case layout::right:
+        return Qt::AlignTop | Qt::AlignRight;
+    case layout::leftalign:
+        break;
+    }
+    return Qt::AlignTop | Qt::AlignLeft;
+}
+
+void dress(QWidget *w, const layout::control &c)
+{
+    w->setObjectName(QLatin1String(c.name));
+    w->setGeometry(place(c));
+    if (c.points > 0)
+        w->setFont(c.digits ? gothicdigits(c.points, c.bold) : gothic(c.points, c.bold));
+    if (c.back == layout::nocolour && c.fore == layout::nocolour)
+        return;
+    QPalette p = w->palette();
+    const bool button = qobject_cast<QPushButton *>(w) != nullptr;
+    const bool edit = qobject_cast<QLineEdit *>(w) != nullptr;
+    if (c.back != layout::nocolour) {
+        const QColor back = QColor::fromRgb(QRgb(c.back));
+        if (button) {
+            p.setColor(QPalette::Button, back);
+        } else if (edit) {
+            p.setColor(QPalette::Base, back);
+        } else {
+            p.setColor(QPalette::Window, back);
+            w->setAutoFillBackground(true);
+        }
+    }
+    if (c.fore != layout::nocolour) {
+        const QColor fore = QColor::fromRgb(QRgb(c.fore));
+        p.setColor(button ? QPalette::ButtonText : edit ? QPalette::Text : QPalette::WindowText, fore);
+    }
+    w->setPalette(p);
+}
+
+QLabel *makelabel(QWidget *parent, const layout::control &c)
+{
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text(c));
+    dress(l, c);
+    l->setAlignment(alignment(c.alignment));
+    if (c.autosize)
+        l->adjustSize();
+    return l;
+}
+
+wraplabel *makewraplabel(QWidget *parent, const layout::control &c)
+{
+    auto *l = new wraplabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text(c));
+    l->setWordWrap(true);
+    dress(l, c);
+    l->setAlignment(alignment(c.alignment));
+    return l;
+}
+
+void wraplabel::layout(QTextLayout &t) const
+{
+    QTextOption o(alignment());
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    t.setTextOption(o);
+    const int em = QFontInfo(font()).pixelSize();
+    int y = 0;
+    t.beginLayout();
+    for (QTextLine line = t.createLine(); line.isValid(); line = t.createLine()) {
+        line.setLineWidth(contentsRect().width());
+        line.setPosition(QPointF(0, y));
+        y += em;
+    }
+    t.endLayout();
+}
+
+int wraplabel::textheight() const
+{
+    QTextLayout t(text(), font());
+    layout(t);
+    const int lines = t.lineCount();
+    return lines == 0 ? 0 : qCeil(t.lineAt(lines - 1).position().y() + t.lineAt(lines - 1).height());
+}
+
+void wraplabel::paintEvent(QPaintEvent *)
+{
+    QTextLayout t(text(), font());
+    layout(t);
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    t.draw(&p, contentsRect().topLeft());
+}
+
+QPushButton *makebutton(QWidget *parent, const layout::control &c)
+{
+    auto *b = new QPushButton(text(c), parent);
+    dress(b, c);
+    return b;
+}
+
+QLineEdit *makeedit(QWidget *parent, const layout::control &c)
+{
+    auto *e = new QLineEdit(text(c), parent);
+    dress(e, c);
+    return e;
+}
+
+void dresswindow(QWidget *client, const layout::window &w)
+{
+    client->setFixedSize(px(w.width), px(w.height));
+    QPalette p = client->palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(QRgb(w.back)));
+    client->setPalette(p);
+    client->setAutoFillBackground(true);
+    if (w.points > 0)
+        client->setFont(gothic(w.points));
+    QWidget *top = client->window();
+    top->setObjectName(QLatin1String(w.name));
+    top->setWindowTitle(QString::fromUtf16(w.caption));
+}
+
+lineshape::lineshape(QWidget *parent, const layout::line &l)
+    : QWidget(parent), pen(QColor::fromRgb(QRgb(l.colour)), l.width, Qt::SolidLine, Qt::RoundCap)
+{
+    setObjectName(QLatin1String(l.name));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QPoint a(px(l.x1), px(l.y1)), b(px(l.x2), px(l.y2));
+    const int grow = l.width / 2 + 1; // room for the pen's half width and its round ends
+    const QRect box = QRect(a, b).normalized().adjusted(-grow, -grow, grow, grow);
+    setGeometry(box);
+    along = QLine(a - box.topLeft(), b - box.topLeft());
+}
+
+void lineshape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(pen);
+    p.drawLine(along);
+}
