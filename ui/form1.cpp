@@ -1,0 +1,301 @@
+#include "form1.h"
+
+#include "controls.h"
+#include "fonts.h"
+#include "form2.h"
+#include "form3.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+#include <utility>
+
+namespace l = layout::form1;
+
+Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, QString programdir)
+    : shared(shared), box(box), programdir(std::move(programdir)), engine(*this, box, rnd, shared)
+{
+    build();
+    menus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    ui.Timer1 = new QTimer(this);
+    ui.Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may fire a tick early or late by up to 5 % of its
+    // interval; eleven ticks must end a question at 22 s.
+    ui.Timer1->setTimerType(Qt::PreciseTimer);
+    connect(ui.Timer1, &QTimer::timeout, this, [this] { engine.tick(); });
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form1::focuswindow);
+
+    engine.load();
+    ui.Command1->setFocus();
+}
+
+Form1::~Form1()
+{
+    delete form3.data();
+}
+
+void Form1::build()
+{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    dresswindow(client, l::Form1);
+
+    for (int i = 0; i < 10; ++i)
+        ui.mondai[i] = makelabel(client, l::mondai[i]);
+    ui.Label1 = makelabel(client, l::Label1);
+    ui.Label2 = makelabel(client, l::Label2);
+    ui.Label3 = makelabel(client, l::Label3);
+    ui.Label4 = makelabel(client, l::Label4);
+    ui.monbang = makelabel(client, l::monbang);
+    for (int i = 0; i < 5; ++i) {
+        ui.bango[i] = makelabel(client, l::bango[i]);
+        ui.sikiyo[i] = makelabel(client, l::sikiyo[i]);
+    }
+    ui.tokuten = makelabel(client, l::tokuten);
+    ui.tokutenyo = makebutton(client, l::tokutenyo);
+
+    // The frame: an etched border whose top runs through the middle of the
+    // caption, which stands near its left end on the frame's colour. The
+    // caption has the frame's font; the buttons inside write in the window's.
+    ui.Frame1 = new QWidget(client);
+    ui.Frame1->setObjectName(QLatin1String(l::Frame1.name));
+    ui.Frame1->setGeometry(place(l::Frame1));
+    QPalette orange = ui.Frame1->palette();
+    orange.setColor(QPalette::Window, QColor::fromRgb(QRgb(l::Frame1.back)));
+    orange.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(l::Frame1.fore)));
+    ui.Frame1->setPalette(orange);
+    ui.Frame1->setAutoFillBackground(true);
+    auto *border = new QFrame(ui.Frame1);
+    border->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    QPalette etched = border->palette();
+    etched.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    etched.setColor(QPalette::Light, Qt::white);
+    border->setPalette(etched);
+    auto *caption = new QLabel(text(l::Frame1), ui.Frame1);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setFont(gothic(l::Frame1.points, l::Frame1.bold));
+    caption->setAutoFillBackground(true);
+    caption->setContentsMargins(2, 0, 2, 0);
+    caption->adjustSize();
+    caption->move(6, 0);
+    const int mid = caption->height() / 2;
+    border->setGeometry(0, mid, ui.Frame1->width(), ui.Frame1->height() - mid);
+    for (int i = 0; i < 5; ++i)
+        ui.kotae[i] = makebutton(ui.Frame1, l::kotae[i]);
+
+    ui.Command1 = makebutton(client, l::Command1);
+    ui.Command3 = makebutton(client, l::Command3);
+    ui.helpyo = makebutton(client, l::helpyo);
+    ui.Command5 = makebutton(client, l::Command5);
+
+    new lineshape(client, l::Line1);
+    new lineshape(client, l::Line2);
+
+    QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
+                        ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(ui.Command1, &QPushButton::clicked, this, [this] { engine.startgame(); });
+    for (int i = 0; i < 5; ++i)
+        connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] { engine.judge(i); });
+    connect(ui.Command3, &QPushButton::clicked, this, [this] { engine.nextrange(); });
+    connect(ui.tokutenyo, &QPushButton::clicked, this, &Form1::viewlist);
+    connect(ui.helpyo, &QPushButton::clicked, this, &Form1::showhelp);
+    connect(ui.Command5, &QPushButton::clicked, this, &Form1::quit);
+}
+
+void Form1::menus()
+{
+    auto item = [](QMenu *menu, const char *name, const char16_t *caption) {
+        QAction *a = menu->addAction(QString::fromUtf16(caption));
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    QMenu *m1 = menuBar()->addMenu(QStringLiteral(u"ゲーム"));
+    m1->setObjectName(QStringLiteral("m1"));
+    ui.m1a = item(m1, "m1a", u"スタート");
+    m1->addSeparator()->setObjectName(QStringLiteral("s1"));
+    ui.m1c = item(m1, "m1c", u"一覧");
+    m1->addSeparator()->setObjectName(QStringLiteral("s2"));
+    ui.m1d = item(m1, "m1d", u"終了");
+
+    QMenu *m4 = menuBar()->addMenu(QStringLiteral(u"ｘの値"));
+    m4->setObjectName(QStringLiteral("m4"));
+    static const char16_t *const ranges[] = {u"－２～２", u"１～５", u"－５～－１", u"ランダム"};
+    for (int i = 0; i < 4; ++i) {
+        // Plain check marks, not an exclusive group: the game sets all four.
+        ui.en[i] = item(m4, "", ranges[i]);
+        ui.en[i]->setObjectName(QStringLiteral("en(%1)").arg(i));
+        ui.en[i]->setCheckable(true);
+        connect(ui.en[i], &QAction::triggered, this, [this, i] { engine.selectrange(i); });
+    }
+
+    QMenu *m5 = menuBar()->addMenu(QStringLiteral(u"ヘルプ"));
+    m5->setObjectName(QStringLiteral("m5"));
+    ui.m5c = item(m5, "m5c", u"説明");
+
+    connect(ui.m1a, &QAction::triggered, this, [this] { engine.startgame(); });
+    connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
+    connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
+    connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
+}
+
+void Form1::settokuten(const QString &t) { ui.tokuten->setText(t); }
+QString Form1::tokuten() const { return ui.tokuten->text(); }
+void Form1::settokutenyo(const QString &t) { ui.tokutenyo->setText(t); }
+QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
+void Form1::setsikiyo(int i, const QString &t) { ui.sikiyo.at(i)->setText(t); }
+void Form1::setmondai(int i, const QString &t) { ui.mondai.at(i)->setText(t); }
+void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
+void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
+void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
+void Form1::setrangebutton(const QString &t) { ui.Command3->setText(t); }
+void Form1::beep() { QApplication::beep(); }
+
+void Form1::setmonbang(const QString &t)
+{
+    ui.monbang->setText(t);
+    ui.monbang->adjustSize(); // sized to its text
+}
+
+void Form1::setinterval(int ms)
+{
+    if (ms == 0)
+        ui.Timer1->stop();
+    else
+        ui.Timer1->start(ms); // counts from now, also when it was running
+}
+
+Form3 *Form1::loadranking()
+{
+    auto *f = new Form3(shared, box, programdir);
+    centre(f);
+    form3 = f;
+    connect(f, &Form3::unloaded, this, [this, f] {
+        form3.clear();
+        // The modal window's end is greeted by showranking() itself, so the
+        // activation that follows must find it answered, however soon it
+        // comes.
+        if (f->isModal())
+            lastactive = where::main;
+        // As on a desktop where closing the active window activates the one
+        // it came from: the player comes back to the main window.
+        if (f->isModal() || f->isActiveWindow())
+            activateWindow();
+    });
+    return f;
+}
+
+void Form1::viewlist()
+{
+    shared.lastscore = 0;
+    if (!form3) {
+        loadranking()->show();
+        return;
+    }
+    // One window: shown again, it comes forward and is not loaded again.
+    form3->show();
+    form3->raise();
+    form3->activateWindow();
+}
+
+void Form1::showranking()
+{
+    // Open for viewing, the window placed nothing: it leaves as by "戻る" and
+    // is loaded anew to place this game's score and take the name.
+    if (form3)
+        form3->back();
+    Form3 *f = loadranking();
+    f->setWindowModality(Qt::ApplicationModal);
+    QEventLoop modal;
+    connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
+    f->show();
+    modal.exec(QEventLoop::DialogExec);
+    // Form1 is active again now that the ranking window has gone. Its start
+    // notice comes here, before the game goes on to the restart notice.
+    startnotice();
+}
+
+void Form1::showhelp()
+{
+    if (!form2) {
+        form2 = std::make_unique<Form2>(this);
+        centre(form2.get());
+    }
+    form2->show();
+    form2->raise();
+    form2->activateWindow();
+}
+
+void Form1::quit()
+{
+    // Not QCoreApplication::quit(): that first closes every window, and the
+    // ranking window's close would store a pending name. exit() only stops
+    // the event loop; main() returns and the windows go without a close.
+    QCoreApplication::exit(0);
+}
+
+void Form1::centre(QWidget *w) const
+{
+    w->move(geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void Form1::startnotice()
+{
+    box.show(notes::start());
+}
+
+Form1::where Form1::whose(const QWindow *w) const
+{
+    if (!w)
+        return where::elsewhere;
+    if (w == windowHandle())
+        return where::main;
+    if (form2 && w == form2->windowHandle())
+        return where::help;
+    if (form3 && w == form3->windowHandle())
+        return where::ranking;
+    return where::elsewhere;
+}
+
+// The start notice greets the player each time the main window becomes
+// active coming from the help or the ranking window. Notices, menus and
+// other programs are not windows of the game: their coming and going leaves
+// lastactive as it was, so that coming back from them shows nothing.
+void Form1::focuswindow(QWindow *w)
+{
+    const where now = whose(w);
+    if (now == where::elsewhere)
+        return;
+    const where before = std::exchange(lastactive, now);
+    if (now == where::main && (before == where::help || before == where::ranking))
+        startnotice();
+}
+
+void Form1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (shownonce)
+        return;
+    shownonce = true;
+    lastactive = where::main;
+    // After the window is on the screen, as its first activation would.
+    QMetaObject::invokeMethod(this, &Form1::startnotice, Qt::QueuedConnection);
+}
+
+void Form1::closeEvent(QCloseEvent *e)
+{
+    e->accept();
+    quit();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "game.h"
+#include "gamewindow.h"
+#include "module1.h"
+#include "notice.h"
+#include "randomsource.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWindow;
+class Form2;
+class Form3;
+
+// The main window: the table, the answer buttons, the points and the score,
+// the menus. Its events go to the game controller; it shows the help window
+// and the ranking window, and the start notice each time it becomes active
+// coming from one of them.
+class Form1 final : public QMainWindow, public gamewindow {
+    Q_OBJECT
+public:
+    // programdir: where the ranking file lies.
+    Form1(Module1 &shared, notices &box, randomsource &rnd,
+          QString programdir = QCoreApplication::applicationDirPath());
+    ~Form1() override;
+
+    // gamewindow
+    void settokuten(const QString &t) override;
+    QString tokuten() const override;
+    void settokutenyo(const QString &t) override;
+    QString tokutenyo() const override;
+    void setsikiyo(int i, const QString &t) override;
+    void setmonbang(const QString &t) override;
+    void setmondai(int i, const QString &t) override;
+    void enablekotae(int i, bool on) override;
+    void showkotae(int i, bool on) override;
+    void setinterval(int ms) override;
+    void setrangecheck(int i, bool on) override;
+    void setrangebutton(const QString &t) override;
+    void beep() override;
+    void showranking() override;
+
+    void viewlist(); // the score button and "一覧": the list, placing nothing
+    void showhelp();
+    void quit();     // "終了": the program ends at once, saving nothing
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    enum class where { elsewhere, main, help, ranking }; // where the player's focus is
+    void build();
+    void menus();
+    void startnotice();
+    void focuswindow(QWindow *w);
+    where whose(const QWindow *w) const;
+    Form3 *loadranking();
+    void centre(QWidget *w) const;
+
+    Module1 &shared;
+    notices &box;
+    QString programdir;
+    game engine;
+    std::unique_ptr<Form2> form2;
+    QPointer<Form3> form3;
+    where lastactive = where::elsewhere;
+    bool shownonce = false;
+
+    struct {
+        std::array<QLabel *, 10> mondai;
+        QLabel *Label1, *Label2, *Label3, *Label4, *monbang, *tokuten;
+        std::array<QLabel *, 5> bango, sikiyo;
+        QWidget *Frame1;
+        std::array<QPushButton *, 5> kotae;
+        QPushButton *tokutenyo, *Command1, *Command3, *helpyo, *Command5;
+        QTimer *Timer1;
+        QAction *m1a, *m1c, *m1d, *m5c;
+        std::array<QAction *, 4> en;
+    } ui;
+};

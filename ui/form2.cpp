@@ -1,0 +1,24 @@
+#include "form2.h"
+
+#include "controls.h"
+
+Form2::Form2(QWidget *mainwindow) : QWidget(nullptr, Qt::Window), mainwindow(mainwindow)
+{
+    namespace l = layout::form2;
+    dresswindow(this, l::Form2);
+    ui.Label2 = makewraplabel(this, l::Label2);
+    ui.Label3 = makewraplabel(this, l::Label3);
+    ui.Label4 = makewraplabel(this, l::Label4);
+    ui.Label6 = makewraplabel(this, l::Label6);
+    ui.Command1 = makebutton(this, l::Command1);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form2::back);
+    ui.Command1->setFocus();
+}
+
+void Form2::back()
+{
+    mainwindow->show();
+    mainwindow->raise();
+    mainwindow->activateWindow();
+    hide();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The help window: four fixed texts and "戻る", which brings the main window
+// forward and hides this one. It is made on its first showing and kept.
+class Form2 final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form2(QWidget *mainwindow);
+
+private:
+    void back();
+
+    QWidget *mainwindow;
+    struct {
+        QLabel *Label2, *Label3, *Label4, *Label6;
+        QPushButton *Command1;
+    } ui;
+};

@@ -1,0 +1,39 @@
+#include "form1.h"
+#include "messagebox.h"
+#include "module1.h"
+#include "randomsource.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
+    // Every window's icon, when the build compiled it in.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
+    // The program ends only by its Quit button, menu item or main window's
+    // frame, never because its last window happened to close.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    // The message boxes' standard buttons read as on a Japanese desktop.
+    QTranslator qtbase;
+    if (qtbase.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtbase);
+
+    Module1 shared;
+    clockrandom rnd;
+    messagebox box;
+    Form1 form1(shared, box, rnd);
+    const QRect screen = form1.screen()->availableGeometry();
+    form1.move(screen.center() - QPoint(form1.width() / 2, form1.height() / 2));
+    form1.show();
+    return app.exec();
+}
