@@ -12,13 +12,14 @@
 // it is marked as missed, on the monotonic clock.
 class stopwatch {
 public:
+    using clock = std::chrono::steady_clock;
+
     explicit stopwatch(int wanted) : wanted(wanted) {}
 
-    void opened() { start = std::chrono::steady_clock::now(); }
+    void opened(clock::time_point t = clock::now()) { start = t; }
     // Returns true once the wanted number of questions has been timed.
-    bool missed()
+    bool missed(clock::time_point t = clock::now())
     {
-        const auto t = std::chrono::steady_clock::now();
         laps.push_back(std::chrono::duration<double, std::milli>(t - start).count());
         return int(laps.size()) >= wanted;
     }
@@ -33,7 +34,7 @@ public:
     std::vector<double> laps; // ms
 
 private:
-    std::chrono::steady_clock::time_point start;
+    clock::time_point start;
 };
 
 // `cores` child processes that spin for `seconds` and then end by

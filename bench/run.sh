@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# bench/run.sh   install what is missing, build the game and the benchmarks in
+#                Release in build-bench/, run every benchmark on a private Xvfb
+#                and write docs/performance.md
+#
+# ROUNDS (10) start-up rounds after the warm-up; QUESTIONS (10) countdowns per
+# phase; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
+# countdowns (22 s each, idle and then under load).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=${ROUNDS:-10}
+warmup=2
+questions=${QUESTIONS:-10}
+jobs=${JOBS:-$(nproc)}
+build=build-bench
+bin=$build/bin
+out=docs/performance.md
+
+# The game's own packages, then the X server, the tools that click and look
+# up windows, and the X libraries the launcher is built on.
+packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
+          xvfb xauth xdotool x11-utils libxcb1-dev libxcb-damage0-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
+cmake --build "$build" -j "$jobs"
+
+tmp=$(mktemp -d)
+xvfb=
+kept=
+cleanup() {
+  [ -z "$kept" ] || kill -9 "$kept" 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A private X server on the first free display number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(cat "$tmp/display")
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$tmp/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The ranking file goes next to the program: run a copy of it, so that the
+# build's own list is left alone.
+mkdir "$tmp/game"
+cp "$bin/tovak" "$tmp/game/tovak"
+game=$tmp/game/tovak
+floor=$bin/floor
+launch=$bin/launch
+
+field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p"; }
+
+# ---- start-up: game and floor interleaved, after a warm-up ----------------
+echo "start-up: $warmup warm-up and $rounds measured rounds"
+: >"$tmp/startup"
+for i in $(seq $((warmup + rounds))); do
+  for prog in game floor; do
+    path=$game; [ $prog = floor ] && path=$floor
+    line=$("$launch" -o "$tmp/$prog.log" -- "$path")
+    [ "$i" -le $warmup ] || echo "$prog $line" >>"$tmp/startup"
+  done
+done
+
+# median min max of column $2 for program $1
+stats() {
+  awk -v p="$1" '$1 == p' "$tmp/startup" | field "$2" | sort -g |
+    awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+}
+read -r gmap gmapmin gmapmax < <(stats game mapped_ms)
+read -r fmap fmapmin fmapmax < <(stats floor mapped_ms)
+read -r gpaint gpaintmin gpaintmax < <(stats game painted_ms)
+read -r fpaint fpaintmin fpaintmax < <(stats floor painted_ms)
+read -r ghwm ghwmmin ghwmmax < <(stats game hwm_kb)
+read -r fhwm fhwmmin fhwmmax < <(stats floor hwm_kb)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "**missed**") }'; }
+rmap=$(ratio "$gmap" "$fmap"); rpaint=$(ratio "$gpaint" "$fpaint"); rhwm=$(ratio "$ghwm" "$fhwm")
+
+# ---- idle cost -------------------------------------------------------------
+# CPU ticks (utime + stime) and context switches (voluntary + involuntary),
+# summed over every thread of the process.
+counters() {
+  local pid=$1 ticks=0 switches=0 t
+  for t in /proc/"$pid"/task/*; do
+    ticks=$((ticks + $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')))
+    switches=$((switches + $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")))
+  done
+  echo "$ticks $switches $(ls /proc/"$pid"/task | wc -l)"
+}
+measure() { # pid seconds -> cpu ticks, switches, threads
+  local a b
+  read -r -a a < <(counters "$1")
+  sleep "$2"
+  read -r -a b < <(counters "$1")
+  echo "$((b[0] - a[0])) $((b[1] - a[1])) ${b[2]}"
+}
+
+echo "idle cost: 20 s without a question, 20 s with one"
+line=$("$launch" -k -o "$tmp/idle.log" -- "$game")
+kept=$(echo "$line" | field pid)
+win=$(echo "$line" | field window)
+# The start notice opens with the window: dismiss it before measuring.
+box=$(xdotool search --sync --onlyvisible --name '^スタート$' | head -n 1)
+xdotool windowfocus --sync "$box"
+xdotool key Return
+sleep 2
+read -r idlecpu idleswitches idlethreads < <(measure "$kept" 20)
+
+# The Start button at (2880, 4680) twips, 2055 x 855, in the client area
+# below the menu bar: click its middle. The client area is 6015 twips high.
+height=$(xwininfo -id "$win" | awk '/Height:/ { print $2 }')
+menubar=$((height - 6015 / 15))
+xdotool mousemove --window "$win" $(((2880 + 2055 / 2) / 15)) $((menubar + (4680 + 855 / 2) / 15)) click 1
+sleep 0.5
+read -r opencpu openswitches openthreads < <(measure "$kept" 20)
+# Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 0.5 .. 20.5 s.
+opensticks=10
+kill -9 "$kept"; kept=
+
+# ---- countdown -------------------------------------------------------------
+echo "countdown: $questions questions idle, then $questions with two cores busy (about $((questions * 44 / 60 + 1)) minutes)"
+set +e
+"$bin/countdown" "$questions" 0 >"$tmp/countdown.idle"
+"$bin/countdown" "$questions" 2 >"$tmp/countdown.loaded"
+set -e
+summary() { grep questions= "$1"; }
+read -r _ _ imin imed imax iearly ilate < <(summary "$tmp/countdown.idle" | tr '=' ' ' | awk '{ print $1, $3, $5, $7, $9, $11, $13 }')
+read -r _ _ lmin lmed lmax learly llate < <(summary "$tmp/countdown.loaded" | tr '=' ' ' | awk '{ print $1, $3, $5, $7, $9, $11, $13 }')
+cdverdict() { [ "$1" = 0 ] && [ "$2" = 0 ] && echo met || echo "**missed**"; }
+
+# ---- report ----------------------------------------------------------------
+notes=
+if [ -f "$out" ]; then
+  notes=$(sed -n '/^## Where the time goes/,$p' "$out")
+fi
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+{
+  echo "# Performance"
+  echo
+  echo "Measured by \`bench/run.sh\` (see \`bench/README.md\`) on $(date -u '+%Y-%m-%d %H:%M UTC'),"
+  echo "$(nproc) cores, load average before the countdowns $load; Qt $(qmake6 -query QT_VERSION 2>/dev/null || echo 6),"
+  echo "Xvfb, Release build. Start-up: $rounds rounds after $warmup warm-up rounds, game and floor interleaved."
+  echo
+  echo "| measure | game median (min–max) | floor median (min–max) | game ÷ floor | target | result |"
+  echo "|---|---|---|---|---|---|"
+  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.7 | $(verdict "$rmap" 1.7) |"
+  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 2.0 | $(verdict "$rpaint" 2.0) |"
+  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.5 | $(verdict "$rhwm" 1.5) |"
+  echo
+  echo "| idle cost over 20 s | CPU time | context switches | threads | target | result |"
+  echo "|---|---|---|---|---|---|"
+  echo "| no question open | $((idlecpu * 10)) ms | $idleswitches | $idlethreads | 0 and 0 | $([ "$idlecpu" = 0 ] && [ "$idleswitches" = 0 ] && echo met || echo "**missed**") |"
+  echo "| a question open ($opensticks ticks) | $((opencpu * 10)) ms | $openswitches | $openthreads | ≤ $opensticks wake-ups | $([ "$openswitches" -le $opensticks ] && echo met || echo "**missed**") |"
+  echo
+  echo "| countdown, opening to time-out | questions | min | median | max | early | > 22 005 ms | result |"
+  echo "|---|---|---|---|---|---|---|---|"
+  echo "| idle | $questions | $imin ms | $imed ms | $imax ms | $iearly | $ilate | $(cdverdict "$iearly" "$ilate") |"
+  echo "| two cores busy | $questions | $lmin ms | $lmed ms | $lmax ms | $learly | $llate | $(cdverdict "$learly" "$llate") |"
+  echo
+  echo "CPU time is counted in clock ticks of 10 ms; context switches are voluntary and involuntary"
+  echo "ones of all threads. The countdown is timed inside the process on the monotonic clock, from"
+  echo "the moment a question starts \`Timer1\` to the moment it is marked \"×\"; target 22 000 ms, not"
+  echo "earlier, at most 5 ms later."
+  echo
+  echo "Command:"
+  echo
+  echo "    bench/run.sh"
+  echo
+  echo "Raw figures of this run:"
+  echo
+  echo '```'
+  cat "$tmp/startup"
+  echo "idle: cpu_ticks=$idlecpu switches=$idleswitches threads=$idlethreads"
+  echo "open: cpu_ticks=$opencpu switches=$openswitches threads=$openthreads"
+  cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
+  echo '```'
+  if [ -n "$notes" ]; then
+    echo
+    echo "$notes"
+  fi
+} >"$out"
+echo "wrote $out"
