@@ -64,7 +64,7 @@ class games : public QObject {
     Q_OBJECT
 
 private slots:
-    void loadleavesthewindowidleonthefirstrange()
+    void loadLeavesTheWindowIdleOnTheFirstRange()
     {
         fakewindow window;
         recordingnotices box;
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(box.seen.isEmpty());
     }
 
-    void startgameopensquestiononewithtenpoints()
+    void startgameOpensQuestionOneWithTenPoints()
     {
         table t;
         t.window.sikiyo = {right, wrong, right, wrong, right};
@@ -108,7 +108,7 @@ private slots:
     // The points fall by one on each 2 s tick; the eleventh tick (22 s) is
     // the time-out, which marks "×", beeps, stops the timer and opens the
     // next question.
-    void thecountdownrunsfromtentozerothentimesout()
+    void theCountdownRunsFromTenToZeroThenTimesOut()
     {
         table t;
         t.rnd.add(proportionals(2));
@@ -130,7 +130,7 @@ private slots:
 
     // Right at 10, right at 9, wrong, timed out, right at 0: five questions,
     // score " 19", the ranking window, then the restart notice.
-    void awholegameendedbyananswer()
+    void aWholeGameEndedByAnAnswerShowsTheRankingThenTheRestartNotice()
     {
         table t;
         t.rnd.add(proportionals(5));
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(t.rnd.left(), 0);
     }
 
-    void agameendedbytimeouthasnorestartnotice()
+    void aGameEndedByTimeOutHasNoRestartNotice()
     {
         table t;
         t.rnd.add(proportionals(5));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(t.window.interval, 0);
     }
 
-    void theanswerbuttonnamesthekind_data()
+    void theAnswerButtonNamesTheKind_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("button");
@@ -189,7 +189,7 @@ private slots:
                 QTest::addRow("kind %d, button %d", k, b) << k << b << ok;
             }
     }
-    void theanswerbuttonnamesthekind()
+    void theAnswerButtonNamesTheKind()
     {
         QFETCH(int, kind);
         QFETCH(int, button);
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(t.window.tokutenyotext, isright ? QStringLiteral(" 10") : QStringLiteral(" 0"));
     }
 
-    void startgameinmidgamestartsover()
+    void startgameInMidGameStartsOver()
     {
         table t;
         t.rnd.add(proportionals(4));
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(t.window.interval, 2000);
     }
 
-    void choosingthecheckedrangeagainchangesnothing()
+    void choosingTheCheckedRangeAgainChangesNothing()
     {
         table t;
         t.rnd.add(proportionals(1));
@@ -236,7 +236,7 @@ private slots:
 
     // The menu announces a change and keeps the countdown going; the table on
     // show keeps its values and the next question uses the new range.
-    void themenuchangestherangeforthenextquestion()
+    void theMenuChangesTheRangeForTheNextQuestion()
     {
         table t;
         t.rnd.add(proportionals(2));
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(t.window.mondai[0], QStringLiteral(" 1"));
     }
 
-    void therangebuttonstepsroundwithanoticeeachtime()
+    void theRangeButtonStepsRoundWithANoticeEachTime()
     {
         table t;
         QStringList buttons;
@@ -278,7 +278,7 @@ private slots:
 
     // The button stops the timer: the points stay where they were, a right
     // answer earns them, and the next question runs its countdown again.
-    void therangebuttonfreezesthecountdown()
+    void theRangeButtonFreezesTheCountdown()
     {
         table t;
         t.rnd.add(proportionals(2));
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(t.window.mondai[0], QStringLiteral(" 1"));
     }
 
-    void agameonthelastrangeendsunderthatrange()
+    void aGameIsFiledUnderTheRangeCurrentAtItsEnd()
     {
         table t;
         t.rnd.add(proportionals(1));

@@ -8,7 +8,7 @@ class numtexts : public QObject {
     Q_OBJECT
 
 private slots:
-    void numtextwritesasignpositionthenshortestdigits_data()
+    void numtextWritesASignPositionThenTheShortestDigits_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -25,14 +25,14 @@ private slots:
         QTest::newRow("largest table value") << 732.0 << " 732";
         QTest::newRow("large whole has no exponent") << 32767.0 << " 32767";
     }
-    void numtextwritesasignpositionthenshortestdigits()
+    void numtextWritesASignPositionThenTheShortestDigits()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(numtext(value), text);
     }
 
-    void plainnumhasnosignposition_data()
+    void plainnumHasNoSignPosition_data()
     {
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("text");
@@ -41,14 +41,14 @@ private slots:
         QTest::newRow("negative") << -3 << "-3";
         QTest::newRow("lowest") << -32768 << "-32768";
     }
-    void plainnumhasnosignposition()
+    void plainnumHasNoSignPosition()
     {
         QFETCH(int, value);
         QFETCH(QString, text);
         QCOMPARE(plainnum(static_cast<i16>(value)), text);
     }
 
-    void readnumreadsthenumberatthestart_data()
+    void readnumReadsTheNumberAtTheStart_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
@@ -67,14 +67,14 @@ private slots:
         QTest::newRow("plus sign") << "+8" << 8.0;
         QTest::newRow("cross of a missing quotient") << QString::fromUtf8(" ×") << 0.0;
     }
-    void readnumreadsthenumberatthestart()
+    void readnumReadsTheNumberAtTheStart()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(readnum(text), value);
     }
 
-    void readnum16roundshalvestoeven_data()
+    void readnum16RoundsHalvesToEven_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
@@ -84,14 +84,14 @@ private slots:
         QTest::newRow("negative half") << "-4.5" << -4;
         QTest::newRow("no number") << "abc" << 0;
     }
-    void readnum16roundshalvestoeven()
+    void readnum16RoundsHalvesToEven()
     {
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(int(readnum16(text)), value);
     }
 
-    void sixteenbitarithmeticrefusestooverflow()
+    void sixteenBitArithmeticRefusesToOverflow()
     {
         QCOMPARE(int(int16::add(32766, 1)), 32767);
         QCOMPARE(int(int16::mul(-4, 183)), -732);
@@ -101,7 +101,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::overflow_error, readnum16(" 40000"));
     }
 
-    void clockrandomstaysbelowone()
+    void clockDrawsStayBelowOneAndSpreadOverTheInterval()
     {
         clockrandom r;
         r.randomize();

@@ -17,7 +17,7 @@ class questions : public QObject {
 private slots:
     // Each row scripts every draw a question takes; the question must take
     // exactly those, in that order, and write exactly those ten texts.
-    void drawsfollowthefixedorderandfillthetable_data()
+    void drawsFollowTheFixedOrderAndFillTheTable_data()
     {
         QTest::addColumn<int>("xrange");
         QTest::addColumn<QList<float>>("draws");
@@ -60,7 +60,7 @@ private slots:
             << int(quadratic) << QList<int>{4, 4, 4}
             << QStringList{" 1", " 4", " 7", " 10", " 13", " 12", " 84", " 228", " 444", " 732"};
     }
-    void drawsfollowthefixedorderandfillthetable()
+    void drawsFollowTheFixedOrderAndFillTheTable()
     {
         QFETCH(int, xrange);
         QFETCH(QList<float>, draws);
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(QStringList(shown.begin(), shown.end()), cells);
     }
 
-    void thekinddrawmapsninthstokinds_data()
+    void theKindDrawMapsNinthsToKinds_data()
     {
         QTest::addColumn<QList<float>>("draws");
         QTest::addColumn<int>("kind");
@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("largest draw")
             << QList<float>{0.99999994f, 0.99999994f, on(1, 9), on(1, 9), on(1, 9)} << int(quadratic);
     }
-    void thekinddrawmapsninthstokinds()
+    void theKindDrawMapsNinthsToKinds()
     {
         QFETCH(QList<float>, draws);
         QFETCH(int, kind);
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(rnd.left(), 0);
     }
 
-    void aninversequestionreplacesanyearlierrandomrow()
+    void anInverseQuestionReplacesAnyEarlierRandomRow()
     {
         scriptedrandom rnd({on(0, 9), on(5, 9), on(3, 9), on(1, 3), on(1, 3), on(1, 3), on(1, 3)});
         question q;
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(shown[5], QStringLiteral("-1.5"));
     }
 
-    void thefixedrowsneverchange()
+    void theFixedRowsNeverChange()
     {
         scriptedrandom rnd({on(0, 9), on(5, 9), on(0, 9), on(0, 3), on(0, 3), on(0, 3), on(0, 3)});
         question q;
@@ -128,7 +128,7 @@ private slots:
     // Over many clock-seeded questions every drawn value stays in its range:
     // coefficients never 0 (but c), the random row rises by 1..3 from -7..1,
     // and every kind turns up.
-    void clockdrawsstayinsidetheirranges()
+    void clockSeededQuestionsStayInsideTheirRanges()
     {
         clockrandom rnd;
         rnd.randomize();
