@@ -12,7 +12,11 @@ trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
 # shellcheck source=drive.sh
 . "$here/drive.sh"
 
-[ "$(id -u)" = 0 ] || e2e_fail "needs root to switch to $user"
+# Switching to another user takes root; elsewhere the test is skipped (77).
+if [ "$(id -u)" != 0 ]; then
+  echo "SKIP: needs root to run the game as $user"
+  exit 77
+fi
 group=$(id -gn "$user")
 chmod 755 "$E2E_TMP"
 prefix=$E2E_TMP/prefix
