@@ -6,7 +6,6 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QTextLayout>
-#include <QtMath>
 
 using layout::px;
 
@@ -48,7 +47,11 @@ void dress(QWidget *w, const layout::control &c)
     if (c.back != layout::nocolour) {
         const QColor back = QColor::fromRgb(QRgb(c.back));
         if (button) {
-            p.setColor(QPalette::Button, back);
+            // The style would pale a palette's button colour; a style sheet
+            // shows it as given, raised by a bevel in its own shades.
+            w->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %1; }"
+                                            "QPushButton:pressed { border-style: inset; }")
+                                 .arg(back.name()));
         } else if (edit) {
             p.setColor(QPalette::Base, back);
         } else {
@@ -106,8 +109,7 @@ int wraplabel::textheight() const
 {
     QTextLayout t(text(), font());
     layout(t);
-    const int lines = t.lineCount();
-    return lines == 0 ? 0 : qCeil(t.lineAt(lines - 1).position().y() + t.lineAt(lines - 1).height());
+    return t.lineCount() * QFontInfo(font()).pixelSize();
 }
 
 void wraplabel::paintEvent(QPaintEvent *)

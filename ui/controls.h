@@ -27,7 +27,7 @@ QLabel *makelabel(QWidget *parent, const layout::control &c);
 class wraplabel final : public QLabel {
 public:
     using QLabel::QLabel;
-    int textheight() const; // pixels the wrapped text takes, top of the first line to the foot of the last
+    int textheight() const; // pixels the lines of the wrapped text take, one em each
 
 protected:
     void paintEvent(QPaintEvent *) override;

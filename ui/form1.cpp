@@ -184,14 +184,16 @@ Form3 *Form1::loadranking()
     form3 = f;
     connect(f, &Form3::unloaded, this, [this, f] {
         form3.clear();
+        // As on a desktop where closing the active window activates the one
+        // it came from: a player who was in the ranking window (or in its
+        // reset question) comes back to the main window.
+        const bool wasactive = f->isModal() || lastactive == where::ranking;
         // The modal window's end is greeted by showranking() itself, so the
         // activation that follows must find it answered, however soon it
         // comes.
         if (f->isModal())
             lastactive = where::main;
-        // As on a desktop where closing the active window activates the one
-        // it came from: the player comes back to the main window.
-        if (f->isModal() || f->isActiveWindow())
+        if (wasactive)
             activateWindow();
     });
     return f;

@@ -1,0 +1,598 @@
+// The main window driven as a player drives it: clicks on its real buttons
+// and menu items, the countdown's ticks sent through its real timer, the
+// marks and scores read back from its real labels. The game's random draws
+// are scripted and its notices recorded; the ranking file lies in a
+// temporary program directory.
+
+#include "fakes.h"
+#include "rankfakes.h"
+
+#include "form1.h"
+#include "form2.h"
+#include "form3.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+using namespace fixture;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Draws of one question on range 0 (x = -2..2), in the generator's order.
+const QList<float> timesone{0.0f, 0.6f};                 // y = x
+const QList<float> sixover{0.5f, 0.0f, 0.9f};            // y = 6 / x
+const QList<float> squareplusx{0.95f, 0.9f, 0.6f, 0.6f, 0.5f}; // y = x * x + x
+const QList<float> timesminusfour{0.0f, 0.0f};           // y = -4x
+const QList<float> minuseighteenover{0.5f, 0.99f, 0.1f}; // y = -18 / x
+
+const QString start = QStringLiteral(u"スタート");
+const QString restart = QStringLiteral(u"再スタート");
+const QString rangechange = QStringLiteral(u"ｘの値の変更");
+
+template <typename T>
+T *child(const QObject *root, const QString &name)
+{
+    T *c = root->findChild<T *>(name);
+    if (!c)
+        throw std::runtime_error(("no control " + name).toStdString());
+    return c;
+}
+
+template <typename T>
+T *toplevel(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && w->objectName() == name && w->isVisible())
+            return t;
+    return nullptr;
+}
+
+int visiblerankings()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        n += qobject_cast<Form3 *>(w) && w->isVisible();
+    return n;
+}
+
+// Runs body from inside the ranking window's modal loop once the window is on
+// the screen and active; closes it afterwards when body left it open, so that a failed
+// check cannot leave the test waiting in that loop.
+void whenranking(std::function<void(Form3 *)> body)
+{
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, body] {
+        Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
+        if (!f || !f->isModal() || !f->isActiveWindow()) {
+            if (++*tries == 500)
+                poll->deleteLater();
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        QPointer<Form3> open(f);
+        body(f);
+        if (open && open->isVisible())
+            open->close();
+    });
+    poll->start(2);
+}
+
+// One run of the program: shared state, a scripted random source, recorded
+// notices, and the main window on the screen in a fresh program directory.
+struct program {
+    QTemporaryDir dir;
+    Module1 shared;
+    scriptedrandom rnd;
+    recordingnotices notes;
+    std::unique_ptr<Form1> form;
+
+    program()
+    {
+        form = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            throw std::runtime_error("the main window did not become active");
+    }
+    QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
+
+    QLabel *label(const QString &name) const { return child<QLabel>(form.get(), name); }
+    QPushButton *button(const QString &name) const { return child<QPushButton>(form.get(), name); }
+    QAction *action(const QString &name) const { return child<QAction>(form.get(), name); }
+    QTimer *timer() const { return child<QTimer>(form.get(), QStringLiteral("Timer1")); }
+    QString text(const QString &name) const { return label(name)->text(); }
+    QString score() const { return button(QStringLiteral("tokutenyo"))->text(); }
+
+    void click(const QString &name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void answer(int i) const { click(QStringLiteral("kotae(%1)").arg(i)); }
+    // One tick of the countdown, as Timer1 gives it; only a running timer ticks.
+    bool tick() const
+    {
+        if (!timer()->isActive())
+            return false;
+        return QMetaObject::invokeMethod(timer(), "timeout");
+    }
+    QStringList yrow() const
+    {
+        QStringList r;
+        for (int i = 5; i < 10; ++i)
+            r << text(QStringLiteral("mondai(%1)").arg(i));
+        return r;
+    }
+    QString marks() const
+    {
+        QString m;
+        for (int i = 0; i < 5; ++i) {
+            const QString s = text(QStringLiteral("sikiyo(%1)").arg(i));
+            m += s.isEmpty() ? QStringLiteral("_") : s;
+        }
+        return m;
+    }
+};
+
+} // namespace
+
+class testform1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsIdleWithThreeDisabledAnswersAndTheFirstRangeChecked()
+    {
+        program p;
+        QCOMPARE(p.form->windowTitle(), QStringLiteral(u"１年ソミルタ1（Pelno)"));
+        QCOMPARE(p.form->centralWidget()->size(), QSize(580, 401));
+        QCOMPARE(p.rnd.seeded, 1);
+        for (int i = 0; i < 5; ++i) {
+            QPushButton *k = p.button(QStringLiteral("kotae(%1)").arg(i));
+            QVERIFY2(!k->isEnabled(), qPrintable(k->objectName()));
+            QCOMPARE(k->isVisible(), i != 2 && i != 3);
+        }
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(p.action(QStringLiteral("en(%1)").arg(i))->isChecked(), i == 0);
+        QCOMPARE(p.button(QStringLiteral("Command3"))->text(), QStringLiteral(u"ｘの値：－２～２"));
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(u"点"));
+        QCOMPARE(p.score(), QStringLiteral(u"得点"));
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"番  号"));
+        QVERIFY(!p.timer()->isActive());
+        QCOMPARE(p.timer()->timerType(), Qt::PreciseTimer);
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("Command1")));
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        QCOMPARE(p.notes.seen.first(), notes::start());
+    }
+
+    void focusMovesThroughTheButtonsInTheirOrder()
+    {
+        program p;
+        const QStringList order{"Command1", "Command3", "Command5", "tokutenyo", "helpyo",
+                                "kotae(0)", "kotae(1)", "kotae(4)"};
+        p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1")); // the answers take the focus only when enabled
+        p.button(QStringLiteral("Command1"))->setFocus();
+        QStringList seen;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            seen << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order);
+    }
+
+    void menusHoldTheirItemsInOrder()
+    {
+        program p;
+        auto names = [&](const char *menu) {
+            QStringList n;
+            for (QAction *a : child<QMenu>(p.form.get(), QLatin1String(menu))->actions())
+                n << (a->isSeparator() ? QStringLiteral("-") + a->objectName() : a->objectName() + QLatin1Char(' ') + a->text());
+            return n;
+        };
+        QCOMPARE(names("m1"), (QStringList{u"m1a スタート"_s, "-s1", u"m1c 一覧"_s, "-s2", u"m1d 終了"_s}));
+        QCOMPARE(names("m4"), (QStringList{u"en(0) －２～２"_s, u"en(1) １～５"_s, u"en(2) －５～－１"_s,
+                                           u"en(3) ランダム"_s}));
+        QCOMPARE(names("m5"), (QStringList{u"m5c 説明"_s}));
+        QStringList bar;
+        for (QAction *a : p.form->menuBar()->actions())
+            bar << a->text();
+        QCOMPARE(bar, (QStringList{u"ゲーム"_s, u"ｘの値"_s, u"ヘルプ"_s}));
+    }
+
+    // Five questions: right at once, right after one tick, right on the
+    // "neither" button after two, wrong after three, right at once; then the
+    // ranking window takes a name typed key by key and Enter, and the two
+    // notices follow it, the start notice first.
+    void aWholeGameCountsDownMarksScoresAndStoresTheName()
+    {
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        QStringList events;
+        p.notes.onshow = [&](const notice &n) {
+            events << n.title + (visiblerankings() ? QStringLiteral(" over the ranking window") : QString());
+        };
+        p.rnd.add(timesone + sixover + squareplusx + timesminusfour + minuseighteenover);
+
+        p.click(QStringLiteral("Command1"));
+        QCOMPARE(p.score(), QStringLiteral(" 0"));
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 1問"));
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral("10"));
+        QCOMPARE(p.text(QStringLiteral("mondai(0)")), QStringLiteral("-2"));
+        QCOMPARE(p.text(QStringLiteral("mondai(4)")), QStringLiteral(" 2"));
+        QCOMPARE(p.yrow(), (QStringList{"-2", "-1", " 0", " 1", " 2"}));
+        QVERIFY(p.timer()->isActive());
+        QCOMPARE(p.timer()->interval(), 2000);
+        p.answer(0);
+        QCOMPARE(p.marks(), QStringLiteral(u"○____"));
+        QCOMPARE(p.score(), QStringLiteral(" 10"));
+
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 2問"));
+        QCOMPARE(p.yrow(), (QStringList{"-3", "-6", u" ×"_s, " 6", " 3"}));
+        QVERIFY(p.tick());
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 9"));
+        p.answer(1);
+        QCOMPARE(p.marks(), QStringLiteral(u"○○___"));
+        QCOMPARE(p.score(), QStringLiteral(" 19"));
+
+        QCOMPARE(p.yrow(), (QStringList{" 2", " 0", " 0", " 2", " 6"}));
+        QVERIFY(p.tick());
+        QVERIFY(p.tick());
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 8"));
+        p.answer(4);
+        QCOMPARE(p.marks(), QStringLiteral(u"○○○__"));
+        QCOMPARE(p.score(), QStringLiteral(" 27"));
+
+        QCOMPARE(p.yrow(), (QStringList{" 8", " 4", " 0", "-4", "-8"}));
+        for (int t = 0; t < 3; ++t)
+            QVERIFY(p.tick());
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 7"));
+        p.answer(1);
+        QCOMPARE(p.marks(), QStringLiteral(u"○○○×_"));
+        QCOMPARE(p.score(), QStringLiteral(" 27"));
+
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 5問"));
+        QCOMPARE(p.yrow(), (QStringList{" 9", " 18", u" ×"_s, "-18", "-9"}));
+        QStringList rowseen;
+        bool sawrankingmodal = false;
+        whenranking([&](Form3 *f) {
+            sawrankingmodal = f->isModal();
+            QCOMPARE(child<QLabel>(f, "jikan9")->text(), QStringLiteral(" 37"));
+            QCOMPARE(child<QLabel>(f, "Label6")->text(), QStringLiteral(u" 1番です。名前を入力して下さい。"));
+            QLabel *row = child<QLabel>(f, "namae(0)");
+            rowseen << row->text();
+            QLineEdit *box = child<QLineEdit>(f, "Text1");
+            QCOMPARE(QApplication::focusWidget(), box);
+            for (QChar c : QStringLiteral("Ken")) {
+                QTest::keyClick(box, c.toLatin1());
+                rowseen << row->text();
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        p.answer(1); // returns once the ranking window has closed and the notices are answered
+        QVERIFY(sawrankingmodal);
+        QCOMPARE(rowseen, (QStringList{u"ここです！"_s, "K", "Ke", "Ken"}));
+        QCOMPARE(p.marks(), QStringLiteral(u"○○○×○"));
+        QCOMPARE(p.score(), QStringLiteral(" 37"));
+        QCOMPARE(p.shared.lastscore, 37);
+        QCOMPARE(events, (QStringList{start, restart}));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!p.button(QStringLiteral("kotae(%1)").arg(i))->isEnabled());
+        QVERIFY(!p.timer()->isActive());
+        QCOMPARE(p.rnd.left(), 0);
+
+        const QByteArray bytes = contents(p.file());
+        QCOMPARE(bytes.size(), 900);
+        QCOMPARE(recordof(bytes, 1), record(field("Ken       "), 37));
+        QCOMPARE(recordof(bytes, 2), record(zeros(), 0));
+        QCOMPARE(recordof(bytes, 22), record(spaces(), 0));
+
+        // The main window's activation after the ranking window finds its
+        // notice given already.
+        QTest::qWait(100);
+        QCOMPARE(p.notes.titles(), (QStringList{start, start, restart}));
+    }
+
+    void aGameEndedByTimeOutMarksEveryQuestionAndShowsOnlyTheStartNotice()
+    {
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        bool sawempty = false;
+        whenranking([&](Form3 *f) {
+            sawempty = child<QLabel>(f, "jikan9")->text() == QStringLiteral(" 0")
+                    && child<QLineEdit>(f, "Text1")->isHidden();
+            QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
+        });
+        for (int q = 1; q <= 5; ++q) {
+            QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 %1問").arg(q));
+            for (int t = 0; t < 10; ++t)
+                QVERIFY(p.tick());
+            QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 0"));
+            QVERIFY(p.tick()); // 22 s: too late
+        }
+        QVERIFY(sawempty);
+        QCOMPARE(p.marks(), QStringLiteral(u"×××××"));
+        QCOMPARE(p.score(), QStringLiteral(" 0"));
+        QCOMPARE(p.shared.lastscore, 0);
+        QVERIFY(!p.timer()->isActive());
+        QVERIFY(!p.button(QStringLiteral("kotae(0)"))->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(p.notes.titles(), (QStringList{start, start}));
+        QVERIFY(contents(p.file()).isEmpty()); // nothing placed, nothing written
+    }
+
+    void viewingTheListMidGamePlacesNothingAndTheCountdownGoesOn_data()
+    {
+        QTest::addColumn<bool>("frommenu");
+        QTest::newRow("the score button") << false;
+        QTest::newRow("the menu item 一覧") << true;
+    }
+    void viewingTheListMidGamePlacesNothingAndTheCountdownGoesOn()
+    {
+        QFETCH(bool, frommenu);
+        program p;
+        write(p.file(), earlierfile(blanktail()));
+        const QByteArray before = contents(p.file());
+        p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        QVERIFY(p.tick());
+        p.shared.lastscore = 12; // left from an earlier game
+        auto view = [&] {
+            if (frommenu)
+                p.action(QStringLiteral("m1c"))->trigger();
+            else
+                p.click(QStringLiteral("tokutenyo"));
+        };
+        view();
+        Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
+        QVERIFY(f);
+        QVERIFY(!f->isModal());
+        QCOMPARE(p.shared.lastscore, 0);
+        QCOMPARE(child<QLabel>(f, "namae(0)")->text(), QStringLiteral(u"やまだ    ")); // the field's fill shows as spaces
+        QCOMPARE(child<QLabel>(f, "jikan(0)")->text(), QStringLiteral("48"));
+        QVERIFY(child<QLineEdit>(f, "Text1")->isHidden());
+        QVERIFY(p.timer()->isActive());
+        QVERIFY(p.tick());
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 8"));
+
+        view(); // one window: it comes forward and is not loaded again
+        QCOMPARE(toplevel<Form3>(QStringLiteral("Form3")), f);
+        QCOMPARE(visiblerankings(), 1);
+
+        QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
+        QVERIFY(!f->isVisible());
+        QCOMPARE(contents(p.file()), before);
+    }
+
+    void aGameEndingWhileTheListIsViewedLoadsTheRankingWindowAnew()
+    {
+        program p;
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0);
+        p.click(QStringLiteral("tokutenyo"));
+        QPointer<Form3> viewing = toplevel<Form3>(QStringLiteral("Form3"));
+        QVERIFY(viewing);
+        p.form->activateWindow(); // back to the game to answer the last question
+        QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+
+        bool placed = false;
+        int open = 0;
+        whenranking([&](Form3 *f) {
+            open = visiblerankings();
+            placed = f != viewing && child<QLabel>(f, "namae(0)")->text() == QStringLiteral(u"ここです！");
+            QTest::keyClicks(child<QLineEdit>(f, "Text1"), QStringLiteral("Ai"));
+            QTest::keyClick(child<QLineEdit>(f, "Text1"), Qt::Key_Enter);
+        });
+        p.answer(0);
+        QVERIFY(placed);
+        QCOMPARE(open, 1);
+        QVERIFY(!viewing || !viewing->isVisible());
+        QCOMPARE(recordof(contents(p.file()), 1), record(field("Ai        "), 50));
+    }
+
+    void theRangeMenuAndButtonMoveTheCheckMarkAndAnnounce_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "en(i)" or "Command3"
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QString>("buttontext");
+        QTest::addColumn<int>("announced");
+        QTest::newRow("the menu picks another range") << QStringList{"en(2)"} << 2 << u"ｘの値：－５～－１"_s << 1;
+        QTest::newRow("the menu picks the checked range again") << QStringList{"en(0)"} << 0 << u"ｘの値：－２～２"_s
+                                                               << 0;
+        QTest::newRow("the button steps to the next range") << QStringList{"Command3"} << 1 << u"ｘの値：１～５"_s
+                                                            << 1;
+        QTest::newRow("four clicks on the button come back to the first range")
+            << QStringList{"Command3", "Command3", "Command3", "Command3"} << 0 << u"ｘの値：－２～２"_s << 4;
+        QTest::newRow("the button steps on from a range the menu chose")
+            << QStringList{"en(3)", "Command3"} << 0 << u"ｘの値：－２～２"_s << 2;
+    }
+    void theRangeMenuAndButtonMoveTheCheckMarkAndAnnounce()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, range);
+        QFETCH(QString, buttontext);
+        QFETCH(int, announced);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (const QString &s : steps) {
+            if (s.startsWith(QLatin1String("en")))
+                p.action(s)->trigger();
+            else
+                p.click(s);
+        }
+        QCOMPARE(p.shared.xrange, range);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(p.action(QStringLiteral("en(%1)").arg(i))->isChecked(), i == range);
+        QCOMPARE(p.button(QStringLiteral("Command3"))->text(), buttontext);
+        QCOMPARE(p.notes.titles().count(rangechange), announced);
+    }
+
+    void theRangeButtonFreezesTheCountdownAndTheMenuDoesNot()
+    {
+        program p;
+        p.rnd.add(timesone + sixover + timesone);
+        p.click(QStringLiteral("Command1"));
+        QVERIFY(p.tick());
+        p.action(QStringLiteral("en(1)"))->trigger();
+        QVERIFY(p.timer()->isActive());
+        QCOMPARE(p.text(QStringLiteral("mondai(0)")), QStringLiteral("-2")); // the open question keeps its table
+        p.click(QStringLiteral("Command3"));
+        QVERIFY(!p.timer()->isActive());
+        QCOMPARE(p.text(QStringLiteral("tokuten")), QStringLiteral(" 9"));
+        p.answer(0); // a right answer earns the frozen points
+        QCOMPARE(p.score(), QStringLiteral(" 9"));
+        QVERIFY(p.timer()->isActive());
+        QCOMPARE(p.text(QStringLiteral("mondai(0)")), QStringLiteral("-5")); // range 2 from the next question
+    }
+
+    void theHelpWindowIsMadeOnceAndItsBackButtonReturnsWithTheStartNotice_data()
+    {
+        QTest::addColumn<bool>("frommenu");
+        QTest::newRow("the help button") << false;
+        QTest::newRow("the menu item 説明") << true;
+    }
+    void theHelpWindowIsMadeOnceAndItsBackButtonReturnsWithTheStartNotice()
+    {
+        QFETCH(bool, frommenu);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        auto help = [&] {
+            if (frommenu)
+                p.action(QStringLiteral("m5c"))->trigger();
+            else
+                p.click(QStringLiteral("helpyo"));
+        };
+        help();
+        QPointer<Form2> f = toplevel<Form2>(QStringLiteral("Form2"));
+        QVERIFY(f);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(f->windowTitle(), QStringLiteral(u"１年ソミルタ1(Pelno)"));
+        QCOMPARE(f->size(), QSize(406, 443));
+        QCOMPARE(child<QLabel>(f, "Label2")->text(),
+                 QStringLiteral(u"　 中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。"));
+        QCOMPARE(child<QLabel>(f, "Label6")->text(),
+                 QStringLiteral(u"  ｘの値は，【－２～２】【１～５】【－５～－１】【ランダム】の場合があります。"));
+        QVERIFY(child<QLabel>(f, "Label3")->text().endsWith(QStringLiteral(u"５問解いたら終わりです。")));
+        QVERIFY(child<QLabel>(f, "Label4")->text().startsWith(QStringLiteral(u"　 問題が表示されたら，")));
+
+        QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
+        QVERIFY(f->isHidden());
+        QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+        QTRY_COMPARE(p.notes.titles(), (QStringList{start, start}));
+
+        help();
+        QCOMPARE(toplevel<Form2>(QStringLiteral("Form2")), f.data()); // the same window, shown again
+    }
+
+    // The start notice greets a player coming from the help or the ranking
+    // window, and nobody else: a window that is none of the game's stands
+    // here for a notice or another program.
+    void theStartNoticeComesOnlyFromTheGamesOwnWindows_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("from the help window") << "help" << 1;
+        QTest::newRow("from the ranking window, by a click on the main window") << "ranking" << 1;
+        QTest::newRow("from the ranking window's 戻る") << "rankingback" << 1;
+        QTest::newRow("from the ranking window's 初期化, either answer") << "rankingreset" << 1;
+        QTest::newRow("from another window") << "other" << 0;
+        QTest::newRow("from the help window by way of another window") << "help other" << 1;
+    }
+    void theStartNoticeComesOnlyFromTheGamesOwnWindows()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, notices);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        QWidget other;
+        other.setObjectName(QStringLiteral("other"));
+        other.resize(100, 100);
+        bool leftalready = false;
+        for (const QString &step : from.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("help")) {
+                p.click(QStringLiteral("helpyo"));
+                QVERIFY(QTest::qWaitForWindowActive(toplevel<Form2>(QStringLiteral("Form2"))));
+            } else if (step.startsWith(QLatin1String("ranking"))) {
+                p.click(QStringLiteral("tokutenyo"));
+                Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
+                QVERIFY(QTest::qWaitForWindowActive(f));
+                if (step == QLatin1String("rankingback")) {
+                    QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
+                    leftalready = true;
+                } else if (step == QLatin1String("rankingreset")) {
+                    p.notes.answers << notice::cancelbutton;
+                    QTest::mouseClick(child<QPushButton>(f, "Command2"), Qt::LeftButton);
+                    leftalready = true;
+                }
+            } else {
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+            }
+        }
+        if (!leftalready) {
+            p.form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+        } else {
+            QTRY_VERIFY(p.form->isActiveWindow());
+        }
+        QTest::qWait(50);
+        QCOMPARE(p.notes.titles().count(start) - 1, notices);
+    }
+
+    void quittingEndsTheProgramAtOnceAndSavesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the Quit button") << "Command5";
+        QTest::newRow("the menu item 終了") << "m1d";
+        QTest::newRow("the main window's frame") << "close";
+    }
+    void quittingEndsTheProgramAtOnceAndSavesNothing()
+    {
+        QFETCH(QString, how);
+        program p;
+        write(p.file(), earlierfile(strangetail()));
+        const QByteArray before = contents(p.file());
+        p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        p.click(QStringLiteral("tokutenyo")); // the list open, the file read
+        p.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+        QTRY_COMPARE(p.notes.titles(), (QStringList{start, start})); // back from the ranking window
+        const qsizetype seen = p.notes.seen.size();
+        QTimer::singleShot(0, p.form.get(), [&] {
+            if (how == QLatin1String("close"))
+                p.form->close();
+            else if (how == QLatin1String("m1d"))
+                p.action(how)->trigger();
+            else
+                p.click(how);
+        });
+        QTimer guard; // the program would have gone on
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(p.notes.seen.size(), seen);
+        QCOMPARE(contents(p.file()), before);
+    }
+};
+
+QTEST_MAIN(testform1)
+#include "test_form1.moc"

@@ -1,0 +1,331 @@
+// The ranking window on its own: what its load shows, the rows it makes,
+// the name typed key by key or through an input method, and the ways out of
+// it, checked in the bytes of the ranking file it leaves behind.
+
+#include "fakes.h"
+#include "rankfakes.h"
+
+#include "form3.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCharFormat>
+#include <memory>
+
+using namespace fixture;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+template <typename T>
+T *child(const QObject *root, const QString &name)
+{
+    T *c = root->findChild<T *>(name);
+    if (!c)
+        throw std::runtime_error(("no control " + name).toStdString());
+    return c;
+}
+
+// The ranking window loaded in a fresh program directory.
+struct ranked {
+    QTemporaryDir dir;
+    Module1 shared;
+    recordingnotices notes;
+    QPointer<Form3> form;
+    std::unique_ptr<QSignalSpy> unloaded;
+
+    QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
+    void open()
+    {
+        form = new Form3(shared, notes, dir.path());
+        unloaded = std::make_unique<QSignalSpy>(form.data(), &Form3::unloaded);
+        form->show();
+        if (!QTest::qWaitForWindowActive(form))
+            throw std::runtime_error("the ranking window did not become active");
+    }
+    ~ranked() { delete form.data(); }
+
+    QString text(const QString &name) const { return child<QLabel>(form, name)->text(); }
+    QLineEdit *box() const { return child<QLineEdit>(form, QStringLiteral("Text1")); }
+    QPushButton *button(const QString &name) const { return child<QPushButton>(form, name); }
+    bool gone() const { return unloaded->size() == 1 && !form->isVisible(); }
+};
+
+void compose(QWidget *w, const QString &preedit, const QString &commit = {})
+{
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (!preedit.isEmpty())
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, int(preedit.size()),
+                                                   QTextCharFormat());
+    QInputMethodEvent e(preedit, attributes);
+    if (!commit.isEmpty())
+        e.setCommitString(commit);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class testform3 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewingANewInstallationShowsEmptyListsAndNoNameBox()
+    {
+        ranked r;
+        r.open();
+        QCOMPARE(r.form->windowTitle(), QStringLiteral(u"ソミルタ(Pelno)"));
+        QCOMPARE(r.form->size(), QSize(272, 418));
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(r.text(QStringLiteral("jyun(%1)").arg(i)), QStringLiteral(" %1").arg(i + 1));
+            QCOMPARE(r.text(QStringLiteral("namae(%1)").arg(i)), QString());
+            QCOMPARE(r.text(QStringLiteral("jikan(%1)").arg(i)), QStringLiteral("0"));
+        }
+        QCOMPARE(r.text(QStringLiteral("jyun1(0)")), QStringLiteral("1"));
+        QCOMPARE(r.text(QStringLiteral("jyun1(1)")), QStringLiteral(" 2"));
+        QCOMPARE(r.text(QStringLiteral("jyun1(2)")), QStringLiteral(" 3"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(r.text(QStringLiteral("jikan1(%1)").arg(i)), QStringLiteral("0"));
+        QCOMPARE(r.text(QStringLiteral("jikan9")), QStringLiteral(" 0"));
+        QVERIFY(r.box()->isHidden());
+        QVERIFY(child<QLabel>(r.form, "Label6")->isHidden());
+        QCOMPARE(QApplication::focusWidget(), r.button(QStringLiteral("Command1")));
+
+        QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(r.gone());
+        QVERIFY(!QFile::exists(r.file()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(r.form.isNull()); // unloaded: the next showing loads anew
+    }
+
+    void rowsAreMadeThirtyPixelsApartInTheLookOfTheirFirstElement_data()
+    {
+        QTest::addColumn<QString>("array");
+        QTest::addColumn<int>("count");
+        QTest::newRow("ranks of the best five") << "jyun" << 5;
+        QTest::newRow("names of the best five") << "namae" << 5;
+        QTest::newRow("scores of the best five") << "jikan" << 5;
+        QTest::newRow("ranks of the best three") << "jyun1" << 3;
+        QTest::newRow("scores of the best three") << "jikan1" << 3;
+    }
+    void rowsAreMadeThirtyPixelsApartInTheLookOfTheirFirstElement()
+    {
+        QFETCH(QString, array);
+        QFETCH(int, count);
+        ranked r;
+        r.open();
+        QLabel *first = child<QLabel>(r.form, array + "(0)"_L1);
+        for (int i = 1; i < count; ++i) {
+            QLabel *e = child<QLabel>(r.form, array + QStringLiteral("(%1)").arg(i));
+            QCOMPARE(e->geometry(), first->geometry().translated(0, 30 * i));
+            QCOMPARE(e->font(), first->font());
+            QCOMPARE(e->alignment(), first->alignment());
+            QCOMPARE(e->palette().color(QPalette::Window), first->palette().color(QPalette::Window));
+            QCOMPARE(e->palette().color(QPalette::WindowText), first->palette().color(QPalette::WindowText));
+            QVERIFY(e->isVisible());
+        }
+        QVERIFY(!r.form->findChild<QLabel *>(array + QStringLiteral("(%1)").arg(count)));
+    }
+
+    void theListIsThatOfTheRangeCurrentAtLoad_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QString>("rangename");
+        QTest::addColumn<QString>("firstname");
+        QTest::addColumn<QString>("firstscore");
+        QTest::newRow("range 0") << 0 << u"－２～２"_s << u"やまだ"_s << "48";
+        QTest::newRow("range 1") << 1 << u"１～５"_s << u"Ken"_s << "44";
+        QTest::newRow("range 2") << 2 << u"－５～－１"_s << u"佐藤"_s << "50";
+        QTest::newRow("range 3") << 3 << u"ランダム"_s << u"Rei"_s << "15";
+    }
+    void theListIsThatOfTheRangeCurrentAtLoad()
+    {
+        QFETCH(int, range);
+        QFETCH(QString, rangename);
+        QFETCH(QString, firstname);
+        QFETCH(QString, firstscore);
+        ranked r;
+        write(r.file(), earlierfile(blanktail()));
+        r.shared.xrange = i16(range);
+        r.shared.yourbest[range] = {31, 12, 4};
+        r.open();
+        QCOMPARE(r.text(QStringLiteral("enz0")), rangename);
+        QCOMPARE(r.text(QStringLiteral("namae(0)")).trimmed(), firstname);
+        QCOMPARE(r.text(QStringLiteral("jikan(0)")), firstscore);
+        QCOMPARE(r.text(QStringLiteral("jikan1(0)")), QStringLiteral("31"));
+        QCOMPARE(r.text(QStringLiteral("jikan1(1)")), QStringLiteral("12"));
+        QCOMPARE(r.text(QStringLiteral("jikan1(2)")), QStringLiteral("4"));
+    }
+
+    // A score of 27 under a 30: rank 2 asks for the name, the row shows
+    // "ここです！" and then every change of the box at once, and Enter stores
+    // the name. The row shows all of a long name; the file keeps ten.
+    void aPlacedScoreTakesTheNameTypedKeyByKeyAndEnterStoresIt_data()
+    {
+        QTest::addColumn<QString>("keys"); // "<" for Backspace
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("a short name") << "Yu" << QStringList{"Y", "Yu"} << field("Yu        ");
+        QTest::newRow("a mistake mended") << "Yx<u" << QStringList{"Y", "Yx", "Y", "Yu"} << field("Yu        ");
+        QTest::newRow("a name longer than ten")
+            << "Alexandrinas" << QStringList{"A", "Al", "Ale", "Alex", "Alexa", "Alexan", "Alexand", "Alexandr",
+                                             "Alexandri", "Alexandrin", "Alexandrina", "Alexandrinas"}
+            << field("Alexandrin");
+    }
+    void aPlacedScoreTakesTheNameTypedKeyByKeyAndEnterStoresIt()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, rows);
+        QFETCH(QByteArray, stored);
+        ranked r;
+        write(r.file(), record(field("Top       "), 30) + record(field("Low       "), 5));
+        r.shared.lastscore = 27;
+        r.open();
+        QCOMPARE(r.text(QStringLiteral("Label6")), QStringLiteral(u" 2番です。名前を入力して下さい。"));
+        QVERIFY(r.box()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), r.box());
+        QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral("Top       "));
+        QCOMPARE(r.text(QStringLiteral("namae(1)")), QStringLiteral(u"ここです！"));
+        QCOMPARE(r.text(QStringLiteral("namae(2)")), QStringLiteral("Low       "));
+        QCOMPARE(r.text(QStringLiteral("jikan(1)")), QStringLiteral("27"));
+        QCOMPARE(r.text(QStringLiteral("jikan9")), QStringLiteral(" 27"));
+        QCOMPARE(r.text(QStringLiteral("jikan1(0)")), QStringLiteral("27"));
+
+        QStringList seen;
+        for (QChar k : keys) {
+            if (k == QLatin1Char('<'))
+                QTest::keyClick(r.box(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(r.box(), k.toLatin1());
+            seen << r.text(QStringLiteral("namae(1)"));
+        }
+        QCOMPARE(seen, rows);
+        QVERIFY(!r.gone());
+        QTest::keyClick(r.box(), Qt::Key_Return);
+        QVERIFY(r.gone());
+        const QByteArray bytes = contents(r.file());
+        QCOMPARE(recordof(bytes, 1), record(field("Top       "), 30));
+        QCOMPARE(recordof(bytes, 2), record(stored, 27));
+        QCOMPARE(recordof(bytes, 3), record(field("Low       "), 5));
+    }
+
+    // Enter while a composition is open confirms the composition only. Some
+    // input methods take that Enter themselves and hand over the text; others
+    // pass it on to the box while the composition is still open.
+    void enterThatConfirmsACompositionDoesNotStoreTheName_data()
+    {
+        QTest::addColumn<bool>("methodtakesenter");
+        QTest::newRow("the input method takes the Enter") << true;
+        QTest::newRow("the Enter reaches the box during the composition") << false;
+    }
+    void enterThatConfirmsACompositionDoesNotStoreTheName()
+    {
+        QFETCH(bool, methodtakesenter);
+        ranked r;
+        r.shared.lastscore = 20;
+        r.open();
+        compose(r.box(), u"やまだ"_s);
+        QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"ここです！")); // nothing committed yet
+        if (methodtakesenter)
+            compose(r.box(), QString(), u"やまだ"_s);
+        else
+            QTest::keyClick(r.box(), Qt::Key_Return);
+        QVERIFY(!r.gone());
+        QCOMPARE(r.box()->text(), QStringLiteral(u"やまだ"));
+        QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"やまだ"));
+        QVERIFY(!QFile::exists(r.file()));
+
+        QTest::keyClick(r.box(), Qt::Key_Return);
+        QVERIFY(r.gone());
+        QCOMPARE(recordof(contents(r.file()), 1), record(field("\x82\xe2\x82\xdc\x82\xbe    "), 20));
+    }
+
+    void aCompositionStillOpenWhenTheNameIsStoredGoesIntoIt_data()
+    {
+        QTest::addColumn<bool>("byframe");
+        QTest::newRow("by 戻る") << false;
+        QTest::newRow("by closing the window's frame") << true;
+    }
+    void aCompositionStillOpenWhenTheNameIsStoredGoesIntoIt()
+    {
+        QFETCH(bool, byframe);
+        ranked r;
+        r.shared.lastscore = 33;
+        r.open();
+        QTest::keyClicks(r.box(), QStringLiteral("Ta"));
+        compose(r.box(), u"ろう"_s);
+        if (byframe)
+            r.form->close();
+        else
+            QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(r.gone());
+        QCOMPARE(recordof(contents(r.file()), 1), record(field("Ta\x82\xeb\x82\xa4    "), 33));
+    }
+
+    void closingThroughTheFrameLeavesAsBackDoes_data()
+    {
+        QTest::addColumn<int>("lastscore");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a pending name is stored") << 18 << true;
+        QTest::newRow("viewing the list writes nothing") << 0 << false;
+    }
+    void closingThroughTheFrameLeavesAsBackDoes()
+    {
+        QFETCH(int, lastscore);
+        QFETCH(bool, written);
+        ranked r;
+        write(r.file(), earlierfile(strangetail()));
+        const QByteArray before = contents(r.file());
+        r.shared.lastscore = i16(lastscore);
+        r.shared.xrange = 3;
+        r.open();
+        if (written)
+            QTest::keyClicks(r.box(), QStringLiteral("Mio"));
+        QVERIFY(r.form->close());
+        QVERIFY(r.gone());
+        const QByteArray after = contents(r.file());
+        if (written) {
+            QCOMPARE(recordof(after, 16), record(field("Mio       "), 18));
+            QCOMPARE(recordof(after, 17), recordof(before, 16));
+        } else {
+            QCOMPARE(after, before);
+        }
+    }
+
+    void resetAsksAndClosesTheWindowOnEitherAnswer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("blanked");
+        QTest::newRow("OK") << int(notice::okbutton) << true;
+        QTest::newRow("Cancel") << int(notice::cancelbutton) << false;
+    }
+    void resetAsksAndClosesTheWindowOnEitherAnswer()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, blanked);
+        ranked r;
+        write(r.file(), earlierfile(blanktail()));
+        const QByteArray before = contents(r.file());
+        r.shared.lastscore = 45; // a pending name is dropped either way
+        r.open();
+        QTest::keyClicks(r.box(), QStringLiteral("Zed"));
+        r.notes.answers << notice::answer(answer);
+        QTest::mouseClick(r.button(QStringLiteral("Command2")), Qt::LeftButton);
+        QCOMPARE(r.notes.seen, QList<notice>{notes::resetquestion()});
+        QVERIFY(r.gone());
+        const QByteArray after = contents(r.file());
+        QCOMPARE(recordof(after, 1), blanked ? record(spaces(), 0) : recordof(before, 1));
+        QVERIFY(!after.contains("Zed"));
+        if (!blanked)
+            QCOMPARE(after, before);
+    }
+};
+
+QTEST_MAIN(testform3)
+#include "test_form3.moc"

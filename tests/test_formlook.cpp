@@ -1,0 +1,238 @@
+// What the windows look like under the platform's own style: the colours
+// their controls really show on the screen (read from rendered pixels, not
+// from palettes, which a style may ignore), and whether the texts they show
+// fit their controls in the Japanese Gothic face installed here.
+
+#include "fakes.h"
+
+#include "controls.h"
+#include "fonts.h"
+#include "form1.h"
+#include "form2.h"
+#include "form3.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The three windows as a player sees them: the main window idle, the help
+// window, and the ranking window asking for the name of a placed score.
+struct windows {
+    QTemporaryDir dir;
+    Module1 shared;
+    scriptedrandom rnd;
+    recordingnotices notes;
+    std::unique_ptr<Form1> form1;
+    std::unique_ptr<Form2> form2;
+    std::unique_ptr<Form3> form3;
+
+    windows()
+    {
+        form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        form2 = std::make_unique<Form2>(form1.get());
+        shared.lastscore = 50;
+        form3 = std::make_unique<Form3>(shared, notes, dir.path());
+    }
+    QWidget *get(const QString &name) const
+    {
+        if (name == QLatin1String("Form1"))
+            return form1->centralWidget();
+        return name == QLatin1String("Form2") ? static_cast<QWidget *>(form2.get()) : form3.get();
+    }
+};
+
+QWidget *control(QWidget *window, const QString &name)
+{
+    auto *w = window->findChild<QWidget *>(name);
+    if (!w)
+        throw std::runtime_error(("no control " + name).toStdString());
+    return w;
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool gothicinstalled()
+{
+    const QString face = QFontInfo(gothic(12)).family();
+    return face == QLatin1String("IPAPGothic") || face.contains(QLatin1String("PGothic"))
+        || face == QStringLiteral(u"ＭＳ Ｐゴシック");
+}
+
+// Width the text needs inside the control, and the width it has there.
+std::pair<int, int> room(QWidget *w, const QString &text)
+{
+    const int needs = w->fontMetrics().horizontalAdvance(text);
+    if (qobject_cast<QPushButton *>(w))
+        return {needs, w->width() - 4}; // inside the button's bevel
+    return {needs, w->contentsRect().width()};
+}
+
+} // namespace
+
+class testformlook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsShowTheirColours_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("name"); // a control, or empty for the window's client area
+        QTest::addColumn<QPoint>("at");    // inside the control, where no text is drawn
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("main window") << "Form1" << "" << QPoint(100, 130) << QColor(0x008000);
+        QTest::newRow("band above the x row") << "Form1" << "Label3" << QPoint(190, 4) << QColor(0x0000FF);
+        QTest::newRow("a table cell") << "Form1" << "mondai(7)" << QPoint(36, 24) << QColor(0x0000FF);
+        QTest::newRow("line across the table") << "Form1" << "" << QPoint(400, 80) << QColor(0xFFFFFF);
+        QTest::newRow("line down the table") << "Form1" << "" << QPoint(208, 100) << QColor(0xFFFFFF);
+        QTest::newRow("question label") << "Form1" << "monbang" << QPoint(1, 30) << QColor(0xFF0000);
+        QTest::newRow("question numbers") << "Form1" << "bango(2)" << QPoint(1, 23) << QColor(0x000080);
+        QTest::newRow("result marks") << "Form1" << "sikiyo(3)" << QPoint(12, 12) << QColor(0xFFFF00);
+        QTest::newRow("points") << "Form1" << "tokuten" << QPoint(2, 2) << QColor(0x004000);
+        QTest::newRow("frame") << "Form1" << "Frame1(0)" << QPoint(370, 150) << QColor(0xFF8000);
+        QTest::newRow("help window") << "Form2" << "" << QPoint(10, 10) << QColor(0x0000FF);
+        QTest::newRow("help title") << "Form2" << "Label2" << QPoint(2, 70) << QColor(0x00FFFF);
+        QTest::newRow("help text") << "Form2" << "Label4" << QPoint(366, 119) << QColor(0x00FF00);
+        QTest::newRow("ranking window") << "Form3" << "" << QPoint(5, 100) << QColor(0x80FF80);
+        QTest::newRow("list title") << "Form3" << "Label1" << QPoint(1, 1) << QColor(0x008000);
+        QTest::newRow("your records") << "Form3" << "Label3" << QPoint(1, 1) << QColor(0x00FFFF);
+        QTest::newRow("name box") << "Form3" << "Text1" << QPoint(6, 20) << QColor(0x8080FF);
+        QTest::newRow("back button") << "Form3" << "Command1" << QPoint(4, 12) << QColor(0x80FF80);
+    }
+    void controlsShowTheirColours()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        QFETCH(QPoint, at);
+        QFETCH(QColor, colour);
+        windows w;
+        QWidget *target = name.isEmpty() ? w.get(window) : control(w.get(window), name);
+        const QImage shot = target->grab().toImage();
+        const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+        QVERIFY2(seen == colour, qPrintable(seen.name() + u" where "_s + colour.name() + u" was meant"_s));
+    }
+
+    // As a frame is drawn on a form: an etched border whose top runs through
+    // the middle of the caption, which stands at the top left and hides the
+    // border behind it.
+    void theFramesCaptionSitsOnItsBorderAtTheTopLeft()
+    {
+        windows w;
+        QWidget *frame = control(w.get(u"Form1"_s), u"Frame1(0)"_s);
+        auto *caption = frame->findChild<QLabel *>();
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral(u"ｘとｙの関係は？"));
+        QCOMPARE(caption->y(), 0);
+        QVERIFY(caption->x() > 0 && caption->x() < 16);
+        const QImage shot = frame->grab().toImage();
+        const int mid = caption->height() / 2;
+        QCOMPARE(shot.pixelColor(300, mid), QColor(0x808080));
+        QCOMPARE(shot.pixelColor(300, mid + 1), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(0, 100), QColor(0x808080));
+        QCOMPARE(shot.pixelColor(1, 100), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(caption->x() + 1, mid), QColor(0xFF8000));
+    }
+
+    // Text drawn in a colour shows in some of the control's pixels.
+    void textsShowTheirColours_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("x") << "Form1" << "Label1" << QColor(0xFFFFFF);
+        QTest::newRow("question label") << "Form1" << "monbang" << QColor(0x0000FF);
+        QTest::newRow("points") << "Form1" << "tokuten" << QColor(0x00FF00);
+        QTest::newRow("frame caption") << "Form1" << "Frame1(0)" << QColor(0x0000C0);
+        QTest::newRow("help title") << "Form2" << "Label2" << QColor(0xFF0000);
+        QTest::newRow("list title") << "Form3" << "Label1" << QColor(0xFF0000);
+        QTest::newRow("range label") << "Form3" << "Label4" << QColor(0x0000C0);
+        QTest::newRow("name prompt") << "Form3" << "Label6" << QColor(0x004040);
+    }
+    void textsShowTheirColours()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        QFETCH(QColor, colour);
+        windows w;
+        const QImage shot = control(w.get(window), name)->grab().toImage();
+        int hits = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                hits += near(shot.pixelColor(x, y), colour, 8);
+        QVERIFY2(hits >= 20, qPrintable(QString::number(hits)));
+    }
+
+    void everyTextFitsItsControl()
+    {
+        if (!gothicinstalled())
+            QSKIP("needs the Japanese Gothic face (fonts-ipafont-gothic)");
+        windows w;
+        for (const QString &window : {u"Form1"_s, u"Form2"_s, u"Form3"_s}) {
+            for (QWidget *c : w.get(window)->findChildren<QWidget *>()) {
+                if (auto *wrapped = dynamic_cast<wraplabel *>(c)) {
+                    QVERIFY2(wrapped->textheight() <= c->height(),
+                             qPrintable(window + ' ' + c->objectName() + ' ' + QString::number(wrapped->textheight())));
+                    continue;
+                }
+                QString text;
+                if (auto *l = qobject_cast<QLabel *>(c))
+                    text = l->text();
+                else if (auto *b = qobject_cast<QPushButton *>(c))
+                    text = b->text();
+                if (text.isEmpty())
+                    continue;
+                const auto [needs, has] = room(c, text);
+                QVERIFY2(needs <= has, qPrintable(window + ' ' + c->objectName() + ' ' + text + ' '
+                                                  + QString::number(needs) + '>' + QString::number(has)));
+            }
+        }
+    }
+
+    // The widest texts the game puts into its displays while it is played.
+    void theTextsOfAGameFitTheirControls_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the points at the start of a question") << "Form1" << "tokuten" << "10";
+        QTest::newRow("the points after a tick") << "Form1" << "tokuten" << " 8";
+        QTest::newRow("the best score") << "Form1" << "tokutenyo" << " 50";
+        QTest::newRow("an inverse's quotient") << "Form1" << "mondai(8)" << "-4.5";
+        QTest::newRow("a negative two-digit value") << "Form1" << "mondai(5)" << "-18";
+        QTest::newRow("an undefined quotient") << "Form1" << "mondai(7)" << u" ×"_s;
+        QTest::newRow("the last range on the range button") << "Form1" << "Command3" << u"ｘの値：－５～－１"_s;
+        QTest::newRow("the random range on the range button") << "Form1" << "Command3" << u"ｘの値：ランダム"_s;
+        QTest::newRow("a wrong answer's mark") << "Form1" << "sikiyo(0)" << u"×"_s;
+        QTest::newRow("the prompt for rank 5") << "Form3" << "Label6" << u" 5番です。名前を入力して下さい。"_s;
+        QTest::newRow("the longest range name") << "Form3" << "enz0" << u"－５～－１"_s;
+        QTest::newRow("a best score in the list") << "Form3" << "jikan(0)" << "50";
+        QTest::newRow("this game's best score") << "Form3" << "jikan9" << " 50";
+        QTest::newRow("a name of five full-width characters") << "Form3" << "namae(0)" << u"ここです！"_s;
+    }
+    void theTextsOfAGameFitTheirControls()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        if (!gothicinstalled())
+            QSKIP("needs the Japanese Gothic face (fonts-ipafont-gothic)");
+        windows w;
+        const auto [needs, has] = room(control(w.get(window), name), text);
+        QVERIFY2(needs <= has, qPrintable(QString::number(needs) + '>' + QString::number(has)));
+    }
+};
+
+QTEST_MAIN(testformlook)
+#include "test_formlook.moc"
