@@ -12,6 +12,8 @@ quitbtn=(520 372)       # Command5 "終了": (7080, 5280) 1455 x 615
 # plus (360, 600), (3000, 600) and (1200, 1800), 2415 / 4215 x 495
 answers=("296 200" "472 200" "412 280")
 backbtn=(240 396)       # Form3 Command1 "戻る": (3240, 5760) 732 x 372
+namebox=(148 397)       # Form3 Text1, #8080FF: (1320, 5760) 1815 x 405
+rankground=(3 3)        # Form3's own background, #80FF80, left of Label1
 helpbtn=(536 328)       # Form1 helpyo "説明": (7560, 4680) 975 x 495
 helpback=(348 418)      # Form2 Command1 "戻る": (4680, 6000) 1095 x 540
 
@@ -89,6 +91,12 @@ e2e_clickmain() {
 
 e2e_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
+# Colour of the pixel (x, y) of window $1, as RRGGBB.
+e2e_pixel() {
+  import -window "$1" -crop "1x1+$2+$3" -depth 8 -format '%[hex:p{0,0}]' info:- 2>/dev/null
+}
+e2e_painted() { [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ]; }
+
 # Keys go to the focused window, as from a keyboard.
 e2e_keys() {
   local win=$1; shift
@@ -112,12 +120,14 @@ e2e_open() {
 }
 
 # One game: Start, five random answers, then in the ranking window the name
-# $1 typed key by key and Enter. A game that scores 0 offers no name box, so
-# then Enter changes nothing and "戻る" closes the window. Shots of the main
-# window in mid-game, of the ranking window and of the whole screen go to $2
-# when given.
+# $1 typed key by key and Enter. A game that scores 0 offers no name box
+# (told by the box's colour on screen), and "戻る" closes the window;
+# e2e_asked says whether a name was asked for. Shots of
+# the main window in mid-game, of the ranking window and of the whole screen
+# go to $2 when given.
 e2e_playgame() {
   local name=$1 shots=${2:-} q a rank
+  e2e_asked=1
   e2e_clickmain "$e2e_main" "${startbtn[@]}"
   for q in 1 2 3 4 5; do
     e2e_alive
@@ -132,16 +142,19 @@ e2e_playgame() {
   done
   rank=$(e2e_waitwin "$ranktitle" 15) || e2e_fail "the ranking window did not open after the fifth answer"
   e2e_checkicon "$rank"
-  e2e_keys "$rank" type --delay 30 "$name"
-  if [ -n "$shots" ]; then
-    import -window "$rank" "$shots/ranking.png"
-    import -window root "$shots/screen.png"
-  fi
-  e2e_keys "$rank" key Return
-  if ! e2e_until 2 e2e_nowin "$ranktitle"; then
+  e2e_until 10 e2e_painted "$rank" "${rankground[@]}" 80FF80 || e2e_fail "the ranking window was not drawn"
+  if e2e_painted "$rank" "${namebox[@]}" 8080FF; then
+    e2e_keys "$rank" type --delay 30 "$name"
+    if [ -n "$shots" ]; then
+      import -window "$rank" "$shots/ranking.png"
+      import -window root "$shots/screen.png"
+    fi
+    e2e_keys "$rank" key Return
+  else
+    e2e_asked=0
     e2e_click "$rank" "${backbtn[@]}"
-    e2e_until 5 e2e_nowin "$ranktitle" || e2e_fail "the ranking window did not close"
   fi
+  e2e_until 10 e2e_nowin "$ranktitle" || e2e_fail "the ranking window did not close"
   # A game ended by an answer: the start notice (the main window is active
   # again), then the restart notice; the program keeps them in that order.
   e2e_dismiss "$startnotice"
@@ -184,13 +197,14 @@ e2e_playuntilstored() {
   local file=$1 name=$2 shots=${3:-} game
   for game in 1 2 3 4 5 6 7 8 9 10; do
     e2e_playgame "$name" "$shots"
-    if [ -n "$(e2e_nameat "$file" "$name")" ]; then
+    if [ "$e2e_asked" = 1 ]; then
+      [ -n "$(e2e_nameat "$file" "$name")" ] || e2e_fail "game $game asked for a name, but $file does not hold $name"
       echo "game $game placed $name"
       return 0
     fi
     echo "game $game scored nothing to place"
   done
-  e2e_fail "$name was not stored in $file after 10 games"
+  e2e_fail "no game of 10 placed a score"
 }
 
 # Checks a saved ranking file: 75 records of 12 bytes, the name $2 in one of
