@@ -500,6 +500,21 @@ private slots:
         QCOMPARE(toplevel<Form2>(QStringLiteral("Form2")), f.data()); // the same window, shown again
     }
 
+    void theHelpAndRankingWindowsOpenCentredOnTheMainWindow()
+    {
+        program p;
+        p.form->move(40, 30);
+        p.click(QStringLiteral("helpyo"));
+        p.click(QStringLiteral("tokutenyo"));
+        const QPoint centre = p.form->geometry().center();
+        for (QWidget *w : {static_cast<QWidget *>(toplevel<Form2>(u"Form2"_s)),
+                           static_cast<QWidget *>(toplevel<Form3>(u"Form3"_s))}) {
+            QVERIFY(w);
+            const QPoint off = w->geometry().center() - centre; // a pixel of rounding either way
+            QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(w->objectName()));
+        }
+    }
+
     // The start notice greets a player coming from the help or the ranking
     // window, and nobody else: a window that is none of the game's stands
     // here for a notice or another program.

@@ -248,9 +248,12 @@ void Form1::quit()
     QCoreApplication::exit(0);
 }
 
+// The client areas' centres meet; setGeometry() places the client area,
+// where move() would place the frame, whose size is not known before the
+// window is first shown.
 void Form1::centre(QWidget *w) const
 {
-    w->move(geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+    w->setGeometry(QRect(geometry().center() - QPoint(w->width() / 2, w->height() / 2), w->size()));
 }
 
 void Form1::startnotice()

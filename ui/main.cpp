@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     messagebox box;
     Form1 form1(shared, box, rnd);
     const QRect screen = form1.screen()->availableGeometry();
-    form1.move(screen.center() - QPoint(form1.width() / 2, form1.height() / 2));
+    form1.setGeometry(QRect(screen.center() - QPoint(form1.width() / 2, form1.height() / 2), form1.size()));
     form1.show();
     return app.exec();
 }
