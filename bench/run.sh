@@ -18,10 +18,10 @@ build=build-bench
 bin=$build/bin
 out=docs/performance.md
 
-# The game's own packages, then the X server, the tools that click and look
-# up windows, and the X libraries the launcher is built on.
+# The game's own packages, then the X server, the tools that click, look up
+# windows and take screenshots, and the X libraries the launcher is built on.
 packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
-          xvfb xauth xdotool x11-utils libxcb1-dev libxcb-damage0-dev)
+          xvfb xauth xdotool x11-utils imagemagick libxcb1-dev libxcb-damage0-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -88,27 +88,30 @@ read -r gpaint gpaintmin gpaintmax < <(stats game painted_ms)
 read -r fpaint fpaintmin fpaintmax < <(stats floor painted_ms)
 read -r ghwm ghwmmin ghwmmax < <(stats game hwm_kb)
 read -r fhwm fhwmmin fhwmmax < <(stats floor hwm_kb)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "**missed**") }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# The verdict comes from the unrounded ratio: 1.503 is over 1.5.
+verdict() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { print (a <= t * b ? "met" : "**missed**") }'; }
 rmap=$(ratio "$gmap" "$fmap"); rpaint=$(ratio "$gpaint" "$fpaint"); rhwm=$(ratio "$ghwm" "$fhwm")
 
 # ---- idle cost -------------------------------------------------------------
-# CPU ticks (utime + stime) and context switches (voluntary + involuntary),
-# summed over every thread of the process.
+# CPU ticks (utime + stime), voluntary and involuntary context switches,
+# summed over every thread of the process. A voluntary switch is the thread
+# going to sleep, so each one stands for one wake-up.
 counters() {
-  local pid=$1 ticks=0 switches=0 t
+  local pid=$1 ticks=0 vol=0 invol=0 t
   for t in /proc/"$pid"/task/*; do
     ticks=$((ticks + $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')))
-    switches=$((switches + $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")))
+    vol=$((vol + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")))
+    invol=$((invol + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$t/status")))
   done
-  echo "$ticks $switches $(ls /proc/"$pid"/task | wc -l)"
+  echo "$ticks $vol $invol $(ls /proc/"$pid"/task | wc -l)"
 }
-measure() { # pid seconds -> cpu ticks, switches, threads
+measure() { # pid seconds -> cpu ticks, voluntary, involuntary, threads
   local a b
   read -r -a a < <(counters "$1")
   sleep "$2"
   read -r -a b < <(counters "$1")
-  echo "$((b[0] - a[0])) $((b[1] - a[1])) ${b[2]}"
+  echo "$((b[0] - a[0])) $((b[1] - a[1])) $((b[2] - a[2])) ${b[3]}"
 }
 
 echo "idle cost: 20 s without a question, 20 s with one"
@@ -120,15 +123,19 @@ box=$(xdotool search --sync --onlyvisible --name '^スタート$' | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 sleep 2
-read -r idlecpu idleswitches idlethreads < <(measure "$kept" 20)
+read -r idlecpu idlevol idleinvol idlethreads < <(measure "$kept" 20)
 
 # The Start button at (2880, 4680) twips, 2055 x 855, in the client area
 # below the menu bar: click its middle. The client area is 6015 twips high.
 height=$(xwininfo -id "$win" | awk '/Height:/ { print $2 }')
 menubar=$((height - 6015 / 15))
+before=$(import -window "$win" rgb:- | md5sum)
 xdotool mousemove --window "$win" $(((2880 + 2055 / 2) / 15)) $((menubar + (4680 + 855 / 2) / 15)) click 1
 sleep 0.5
-read -r opencpu openswitches openthreads < <(measure "$kept" 20)
+read -r opencpu openvol openinvol openthreads < <(measure "$kept" 20)
+# The table and the points on screen tell that a question did open.
+after=$(import -window "$win" rgb:- | md5sum)
+opened=yes; [ "$before" != "$after" ] || opened=no
 # Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 0.5 .. 20.5 s.
 opensticks=10
 kill -9 "$kept"; kept=
@@ -139,9 +146,16 @@ set +e
 "$bin/countdown" "$questions" 0 >"$tmp/countdown.idle"
 "$bin/countdown" "$questions" 2 >"$tmp/countdown.loaded"
 set -e
-summary() { grep questions= "$1"; }
-read -r _ _ imin imed imax iearly ilate < <(summary "$tmp/countdown.idle" | tr '=' ' ' | awk '{ print $1, $3, $5, $7, $9, $11, $13 }')
-read -r _ _ lmin lmed lmax learly llate < <(summary "$tmp/countdown.loaded" | tr '=' ' ' | awk '{ print $1, $3, $5, $7, $9, $11, $13 }')
+# The summary line of a run: min, median, max, early, late; dashes when the
+# run broke off before it.
+summary() {
+  local l
+  l=$(grep ' questions=' "$1" | tail -n 1)
+  [ -n "$l" ] || l="- questions=0 min_ms=- median_ms=- max_ms=- early=- late=-"
+  echo "$l" | tr '=' ' ' | awk '{ print $5, $7, $9, $11, $13 }'
+}
+read -r imin imed imax iearly ilate < <(summary "$tmp/countdown.idle")
+read -r lmin lmed lmax learly llate < <(summary "$tmp/countdown.loaded")
 cdverdict() { [ "$1" = 0 ] && [ "$2" = 0 ] && echo met || echo "**missed**"; }
 
 # ---- report ----------------------------------------------------------------
@@ -159,24 +173,29 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   echo
   echo "| measure | game median (min–max) | floor median (min–max) | game ÷ floor | target | result |"
   echo "|---|---|---|---|---|---|"
-  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.7 | $(verdict "$rmap" 1.7) |"
-  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 2.0 | $(verdict "$rpaint" 2.0) |"
-  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.5 | $(verdict "$rhwm" 1.5) |"
+  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.7 | $(verdict "$gmap" "$fmap" 1.7) |"
+  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 2.0 | $(verdict "$gpaint" "$fpaint" 2.0) |"
+  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.5 | $(verdict "$ghwm" "$fhwm" 1.5) |"
   echo
-  echo "| idle cost over 20 s | CPU time | context switches | threads | target | result |"
-  echo "|---|---|---|---|---|---|"
-  echo "| no question open | $((idlecpu * 10)) ms | $idleswitches | $idlethreads | 0 and 0 | $([ "$idlecpu" = 0 ] && [ "$idleswitches" = 0 ] && echo met || echo "**missed**") |"
-  echo "| a question open ($opensticks ticks) | $((opencpu * 10)) ms | $openswitches | $openthreads | ≤ $opensticks wake-ups | $([ "$openswitches" -le $opensticks ] && echo met || echo "**missed**") |"
+  echo "| idle cost over 20 s | CPU time | wake-ups (voluntary switches) | involuntary switches | threads | target | result |"
+  echo "|---|---|---|---|---|---|---|"
+  echo "| no question open | $((idlecpu * 10)) ms | $idlevol | $idleinvol | $idlethreads | 0 CPU, 0 switches | $([ "$idlecpu" = 0 ] && [ "$idlevol" = 0 ] && [ "$idleinvol" = 0 ] && echo met || echo "**missed**") |"
+  if [ $opened = yes ]; then
+    echo "| a question open ($opensticks ticks) | $((opencpu * 10)) ms | $openvol | $openinvol | $openthreads | ≤ $opensticks wake-ups | $([ "$openvol" -le $opensticks ] && echo met || echo "**missed**") |"
+  else
+    echo "| a question open | the click on スタート opened no question: not measured | | | | ≤ $opensticks wake-ups | **missed** |"
+  fi
   echo
   echo "| countdown, opening to time-out | questions | min | median | max | early | > 22 005 ms | result |"
   echo "|---|---|---|---|---|---|---|---|"
   echo "| idle | $questions | $imin ms | $imed ms | $imax ms | $iearly | $ilate | $(cdverdict "$iearly" "$ilate") |"
   echo "| two cores busy | $questions | $lmin ms | $lmed ms | $lmax ms | $learly | $llate | $(cdverdict "$learly" "$llate") |"
   echo
-  echo "CPU time is counted in clock ticks of 10 ms; context switches are voluntary and involuntary"
-  echo "ones of all threads. The countdown is timed inside the process on the monotonic clock, from"
-  echo "the moment a question starts \`Timer1\` to the moment it is marked \"×\"; target 22 000 ms, not"
-  echo "earlier, at most 5 ms later."
+  echo "CPU time is counted in clock ticks of 10 ms; switches are summed over all threads. A thread"
+  echo "that sleeps makes a voluntary switch, so these count wake-ups; involuntary switches are"
+  echo "preemptions while running. The countdown is timed inside the process on the monotonic clock,"
+  echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
+  echo "target 22 000 ms, not earlier, at most 5 ms later."
   echo
   echo "Command:"
   echo
@@ -186,8 +205,8 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   echo
   echo '```'
   cat "$tmp/startup"
-  echo "idle: cpu_ticks=$idlecpu switches=$idleswitches threads=$idlethreads"
-  echo "open: cpu_ticks=$opencpu switches=$openswitches threads=$openthreads"
+  echo "idle: cpu_ticks=$idlecpu voluntary=$idlevol involuntary=$idleinvol threads=$idlethreads"
+  echo "open: cpu_ticks=$opencpu voluntary=$openvol involuntary=$openinvol threads=$openthreads"
   cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
   echo '```'
   if [ -n "$notes" ]; then
