@@ -210,6 +210,8 @@ private slots:
         QTest::newRow("the points after a tick") << "Form1" << "tokuten" << " 8";
         QTest::newRow("the best score") << "Form1" << "tokutenyo" << " 50";
         QTest::newRow("an inverse's quotient") << "Form1" << "mondai(8)" << "-4.5";
+        QTest::newRow("the largest quadratic value") << "Form1" << "mondai(9)" << " 732";
+        QTest::newRow("a negative three-digit value") << "Form1" << "mondai(5)" << "-112";
         QTest::newRow("a negative two-digit value") << "Form1" << "mondai(5)" << "-18";
         QTest::newRow("an undefined quotient") << "Form1" << "mondai(7)" << u" ×"_s;
         QTest::newRow("the last range on the range button") << "Form1" << "Command3" << u"ｘの値：－５～－１"_s;
@@ -229,7 +231,14 @@ private slots:
         if (!gothicinstalled())
             QSKIP("needs the Japanese Gothic face (fonts-ipafont-gothic)");
         windows w;
-        const auto [needs, has] = room(control(w.get(window), name), text);
+        QWidget *c = control(w.get(window), name);
+        // The points and the table cells are written through the window's
+        // own setters, which fit a wide text to its label.
+        if (name == QLatin1String("tokuten"))
+            w.form1->settokuten(text);
+        else if (name.startsWith(QLatin1String("mondai(")))
+            w.form1->setmondai(name.mid(7, 1).toInt(), text);
+        const auto [needs, has] = room(c, text);
         QVERIFY2(needs <= has, qPrintable(QString::number(needs) + '>' + QString::number(has)));
     }
 };

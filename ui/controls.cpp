@@ -38,7 +38,7 @@ void dress(QWidget *w, const layout::control &c)
     w->setObjectName(QLatin1String(c.name));
     w->setGeometry(place(c));
     if (c.points > 0)
-        w->setFont(c.digits ? gothicdigits(c.points, c.bold) : gothic(c.points, c.bold));
+        w->setFont(gothic(c.points, c.bold));
     if (c.back == layout::nocolour && c.fore == layout::nocolour)
         return;
     QPalette p = w->palette();

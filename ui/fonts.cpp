@@ -1,6 +1,9 @@
 #include "fonts.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 QStringList gothicfamilies()
 {
@@ -41,9 +44,18 @@ QFont gothic(double points, bool bold)
     return sized(gothicfamilies(), points, bold);
 }
 
-QFont gothicdigits(double points, bool bold)
+QFont fitted(const QFont &base, const QString &text, int width)
 {
-    QStringList families = gothicfamilies();
-    families.replace(families.indexOf(QStringLiteral("IPAPGothic")), QStringLiteral("IPAGothic"));
-    return sized(families, points, bold);
+    const int needs = QFontMetrics(base).horizontalAdvance(text);
+    if (needs <= width || needs == 0)
+        return base;
+    QFont f = base;
+    // Stretch is a whole percentage; step down until the text fits, since
+    // hinting keeps widths from scaling exactly with it.
+    for (int stretch = std::max(50, 100 * width / needs); stretch >= 50; --stretch) {
+        f.setStretch(stretch);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width)
+            break;
+    }
+    return f;
 }

@@ -10,7 +10,7 @@ QStringList gothicfamilies();
 
 QFont gothic(double points, bool bold = false);
 
-// The same Gothic for a number that fills its label: the fixed-pitch face,
-// whose digits are half an em wide as the Windows face's are, where the
-// proportional stand-in would be wider than the label ("10" in the points).
-QFont gothicdigits(double points, bool bold = false);
+// base, narrowed just enough for text to fit in width pixels. The Windows
+// face sets its digits half an em wide; its stand-ins are wider, and "10" in
+// the points label or " 732" in a table cell would be cut off.
+QFont fitted(const QFont &base, const QString &text, int width);

@@ -151,12 +151,22 @@ void Form1::menus()
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
 }
 
-void Form1::settokuten(const QString &t) { ui.tokuten->setText(t); }
+// The points and the table cells change with every question; a text wider
+// than its label is narrowed to fit rather than cut off.
+static void setfitted(QLabel *label, const layout::control &c, const QString &t)
+{
+    const QFont f = fitted(gothic(c.points, c.bold), t, label->contentsRect().width());
+    if (f != label->font())
+        label->setFont(f);
+    label->setText(t);
+}
+
+void Form1::settokuten(const QString &t) { setfitted(ui.tokuten, l::tokuten, t); }
 QString Form1::tokuten() const { return ui.tokuten->text(); }
 void Form1::settokutenyo(const QString &t) { ui.tokutenyo->setText(t); }
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
 void Form1::setsikiyo(int i, const QString &t) { ui.sikiyo.at(i)->setText(t); }
-void Form1::setmondai(int i, const QString &t) { ui.mondai.at(i)->setText(t); }
+void Form1::setmondai(int i, const QString &t) { setfitted(ui.mondai.at(i), l::mondai[i], t); }
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }

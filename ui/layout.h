@@ -22,7 +22,6 @@ struct control {
     int fore = nocolour;
     align alignment = leftalign;
     bool autosize = false; // the label takes the size of its text
-    bool digits = false;   // a number that fills the label: digits half an em wide
 };
 
 struct line {
@@ -78,7 +77,7 @@ constexpr control sikiyo[5] = {
     {"sikiyo(3)", u"", 480, 1200, 375, 375, 15.75, true, 0xFFFF00},
     {"sikiyo(4)", u"", 480, 1560, 375, 375, 15.75, true, 0xFFFF00},
 };
-constexpr control tokuten{"tokuten", u"点", 120, 2160, 2655, 2415, 120, true, 0x004000, 0x00FF00, leftalign, false, true};
+constexpr control tokuten{"tokuten", u"点", 120, 2160, 2655, 2415, 120, true, 0x004000, 0x00FF00};
 constexpr control tokutenyo{"tokutenyo", u"得点", 120, 4680, 2655, 1215, 48};
 // The frame's font and colours are those of its caption.
 constexpr control Frame1{"Frame1(0)", u"ｘとｙの関係は？", 2880, 2160, 5655, 2415, 20.25, true, 0xFF8000, 0x0000C0};
