@@ -22,6 +22,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k2 >files
 cat files
 expected="./usr/bin/tovak
 ./usr/share/applications/$appid.desktop
+./usr/share/doc/tovak/copyright
 ./usr/share/icons/hicolor/128x128/apps/$appid.png
 ./usr/share/icons/hicolor/256x256/apps/$appid.png
 ./usr/share/icons/hicolor/48x48/apps/$appid.png
