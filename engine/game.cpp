@@ -11,8 +11,8 @@ void game::load()
 {
     window.setinterval(0);
     rnd.randomize();
-    rangenames = {QStringLiteral(u"－２～２"), QStringLiteral(u"１～５"), QStringLiteral(u"－５～－１"),
-                  QStringLiteral(u"ランダム")};
+    for (int i = 0; i < rangecount; ++i)
+        rangenames[i] = QString::fromUtf16(rangecaptions[i]);
     q = question(); // rows 0 to 2 of xtable
     setanswers(false);
     window.showkotae(linear, false);

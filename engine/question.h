@@ -13,6 +13,10 @@ enum kinds : i16 { proportional = 0, inverse = 1, linear = 2, square = 3, quadra
 constexpr int rangecount = 4;
 constexpr int randomrange = 3;
 
+// The ranges' names, as the menu, the range button and the ranking window
+// show them.
+constexpr const char16_t *rangecaptions[rangecount] = {u"－２～２", u"１～５", u"－５～－１", u"ランダム"};
+
 // Draws questions and writes the ten table texts.
 class question {
 public:

@@ -132,10 +132,9 @@ void Form1::menus()
 
     QMenu *m4 = menuBar()->addMenu(QStringLiteral(u"ｘの値"));
     m4->setObjectName(QStringLiteral("m4"));
-    static const char16_t *const ranges[] = {u"－２～２", u"１～５", u"－５～－１", u"ランダム"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < rangecount; ++i) {
         // Plain check marks, not an exclusive group: the game sets all four.
-        ui.en[i] = item(m4, "", ranges[i]);
+        ui.en[i] = item(m4, "", rangecaptions[i]);
         ui.en[i]->setObjectName(QStringLiteral("en(%1)").arg(i));
         ui.en[i]->setCheckable(true);
         connect(ui.en[i], &QAction::triggered, this, [this, i] { engine.selectrange(i); });

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "numtext.h"
+#include "question.h"
 #include "rankfile.h"
 
 #include <QCloseEvent>
@@ -59,8 +60,7 @@ void Form3::load()
     tables.loadranking();
     tables.placescore();
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
-    static const char16_t *const rangenames[] = {u"－２～２", u"１～５", u"－５～－１", u"ランダム"};
-    ui.enz0->setText(QString::fromUtf16(rangenames[r]));
+    ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
     ui.jyun[0]->setText(numtext(1));
     for (int i = 1; i < 5; ++i) {
         ui.jyun[i] = row(ui.jyun[0], i);
