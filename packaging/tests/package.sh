@@ -37,6 +37,9 @@ echo "Depends: $depends"
 for dep in fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6core6 libc6; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -q 'fcitx5-frontend-qt6' <<<"$recommends" || fail "Recommends lacks the Fcitx 5 input method module"
 for field in Maintainer Section Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "control field $field is empty"
 done
