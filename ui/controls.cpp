@@ -3,6 +3,7 @@
 #include "fonts.h"
 
 #include <QLineEdit>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
 #include <QTextLayout>
@@ -144,6 +145,8 @@ void dresswindow(QWidget *client, const layout::window &w)
     client->setAutoFillBackground(true);
     if (w.points > 0)
         client->setFont(gothic(w.points));
+    else // the platform's own, not the Gothic the program sets for its menus and notices
+        client->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     QWidget *top = client->window();
     top->setObjectName(QLatin1String(w.name));
     top->setWindowTitle(QString::fromUtf16(w.caption));

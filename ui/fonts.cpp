@@ -8,20 +8,18 @@
 QStringList gothicfamilies()
 {
     static const QStringList families = [] {
-        QStringList wanted{QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                           QStringLiteral("IPAPGothic")};
+        const QStringList wanted{QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                 QStringLiteral("IPAPGothic")};
         for (const QString &name : wanted)
             if (QFontDatabase::hasFamily(name))
-                return wanted;
+                return QStringList{name};
         // None of them: only then is the list of Japanese faces worth reading.
         const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
         for (const QString &hint : {QStringLiteral("PGothic"), QStringLiteral("Gothic"),
                                     QStringLiteral(u"ゴシック"), QStringLiteral("Sans")}) {
             for (const QString &name : japanese) {
-                if (name.contains(hint, Qt::CaseInsensitive)) {
-                    wanted << name;
-                    return wanted;
-                }
+                if (name.contains(hint, Qt::CaseInsensitive))
+                    return QStringList{name};
             }
         }
         return wanted;
@@ -29,11 +27,20 @@ QStringList gothicfamilies()
     return families;
 }
 
+// The faces named first hold every character the windows show, so a font
+// of theirs needs no search for fallback faces.
+static bool complete(const QStringList &families)
+{
+    static const QStringList known{QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                   QStringLiteral("IPAPGothic")};
+    return families.size() == 1 && known.contains(families.first());
+}
+
 static QFont sized(const QStringList &families, double points, bool bold)
 {
     QFont f;
     f.setFamilies(families);
-    f.setStyleHint(QFont::SansSerif);
+    f.setStyleHint(QFont::SansSerif, complete(families) ? QFont::NoFontMerging : QFont::PreferDefault);
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

@@ -304,8 +304,19 @@ void Form1::showEvent(QShowEvent *e)
         return;
     shownonce = true;
     lastactive = where::main;
-    // After the window is on the screen, as its first activation would.
-    QMetaObject::invokeMethod(this, &Form1::startnotice, Qt::QueuedConnection);
+    // The notice waits for the window's first paint, as its first activation
+    // would: built before, the message box would hold back the window's
+    // pixels until it is open itself.
+    centralWidget()->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == centralWidget() && e->type() == QEvent::Paint) {
+        centralWidget()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &Form1::startnotice, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void Form1::closeEvent(QCloseEvent *e)

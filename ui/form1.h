@@ -55,6 +55,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     enum class where { elsewhere, main, help, ranking }; // where the player's focus is

@@ -1,3 +1,4 @@
+#include "fonts.h"
 #include "form1.h"
 #include "messagebox.h"
 #include "module1.h"
@@ -12,12 +13,22 @@
 
 int main(int argc, char *argv[])
 {
+    // Through shared memory, every repaint waits for an extra round trip to
+    // the X server: three wake-ups a tick of the countdown instead of one.
+    // The windows are small; sending their pixels over the socket costs less.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
     // Every window's icon, when the build compiled it in.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
+    // Menus and message boxes in the windows' Gothic too: one Japanese face
+    // to load, where the default font would draw Japanese in a second one.
+    QFont font = QApplication::font();
+    font.setFamilies(gothicfamilies());
+    QApplication::setFont(font);
     // The program ends only by its Quit button, menu item or main window's
     // frame, never because its last window happened to close.
     QGuiApplication::setQuitOnLastWindowClosed(false);

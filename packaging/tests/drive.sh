@@ -161,12 +161,12 @@ e2e_playgame() {
   e2e_dismiss "$restartnotice"
 }
 
-# Checks that window $1 carries the project's icon: the 256 px image, whose
-# pixel (128, 16) lies in its opaque green border (#008000, ARGB 0xff008000).
+# Checks that window $1 carries the project's icon: the 48 px image, whose
+# pixel (24, 3) lies in its opaque green border (#008000, ARGB 0xff008000).
 e2e_checkicon() {
   local values
   values=$(xprop -notype -id "$1" 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //')
-  awk -F', ' -v want=$((0xff008000)) '$1 == 256 && $2 == 256 && $(3 + 16 * 256 + 128) == want { ok = 1 }
+  awk -F', ' -v want=$((0xff008000)) '$1 == 48 && $2 == 48 && $(3 + 3 * 48 + 24) == want { ok = 1 }
     END { exit !ok }' <<<"$values" || e2e_fail "window $1 ($(xdotool getwindowname "$1")) lacks the application icon"
 }
 
