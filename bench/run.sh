@@ -22,16 +22,7 @@ out=docs/performance.md
 # windows and take screenshots, and the X libraries the launcher is built on.
 packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           xvfb xauth xdotool x11-utils imagemagick libxcb1-dev libxcb-damage0-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${packages[@]}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
 cmake --build "$build" -j "$jobs"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# scripts/install-missing.sh PACKAGE...
+# Installs those of the given Debian packages that are not installed yet,
+# through sudo when not root. Does nothing when all are there.
+set -euo pipefail
+missing=()
+for p in "$@"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -gt 0 ] || exit 0
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
