@@ -5,6 +5,7 @@
 // temporary program directory.
 
 #include "fakes.h"
+#include "findcontrol.h"
 #include "rankfakes.h"
 
 #include "form1.h"
@@ -42,15 +43,6 @@ const QList<float> minuseighteenover{0.5f, 0.99f, 0.1f}; // y = -18 / x
 const QString start = QStringLiteral(u"スタート");
 const QString restart = QStringLiteral(u"再スタート");
 const QString rangechange = QStringLiteral(u"ｘの値の変更");
-
-template <typename T>
-T *child(const QObject *root, const QString &name)
-{
-    T *c = root->findChild<T *>(name);
-    if (!c)
-        throw std::runtime_error(("no control " + name).toStdString());
-    return c;
-}
 
 template <typename T>
 T *toplevel(const QString &name)

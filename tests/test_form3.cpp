@@ -3,6 +3,7 @@
 // it, checked in the bytes of the ranking file it leaves behind.
 
 #include "fakes.h"
+#include "findcontrol.h"
 #include "rankfakes.h"
 
 #include "form3.h"
@@ -23,15 +24,6 @@ using namespace fixture;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-template <typename T>
-T *child(const QObject *root, const QString &name)
-{
-    T *c = root->findChild<T *>(name);
-    if (!c)
-        throw std::runtime_error(("no control " + name).toStdString());
-    return c;
-}
 
 // The ranking window loaded in a fresh program directory.
 struct ranked {

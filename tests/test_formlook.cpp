@@ -4,6 +4,7 @@
 // fit their controls in the Japanese Gothic face installed here.
 
 #include "fakes.h"
+#include "findcontrol.h"
 
 #include "controls.h"
 #include "fonts.h"
@@ -52,10 +53,7 @@ struct windows {
 
 QWidget *control(QWidget *window, const QString &name)
 {
-    auto *w = window->findChild<QWidget *>(name);
-    if (!w)
-        throw std::runtime_error(("no control " + name).toStdString());
-    return w;
+    return child<QWidget>(window, name);
 }
 
 bool near(QColor a, QColor b, int tolerance)

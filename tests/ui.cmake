@@ -1,4 +1,4 @@
 # The windows, driven through their real controls on the offscreen platform.
-tovak_test(test_form1 GUI SOURCES test_form1.cpp fakes.h rankfakes.h LIBS ui)
-tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h LIBS ui)
-tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h LIBS ui)
+tovak_test(test_form1 GUI SOURCES test_form1.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
+tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
+tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h findcontrol.h LIBS ui)
