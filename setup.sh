@@ -10,10 +10,13 @@ case "$mode" in
   *) echo "usage: $0 [test]" >&2; exit 2 ;;
 esac
 
-packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic)
+# The game, plus what the README's package commands need (cpack's DEB
+# generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
+          libcanberra-dev sound-theme-freedesktop dpkg-dev file)
 if [ "$mode" = test ]; then
-  # Xvfb and X tools for the end-to-end test, validators and dpkg tools for packaging.
-  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev file librsvg2-bin)
+  # Xvfb and X tools for the end-to-end test, validators for packaging.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin)
 fi
 
 scripts/install-missing.sh "${packages[@]}"
@@ -22,6 +25,10 @@ jobs=$(nproc)
 if [ "$mode" = play ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF
   cmake --build build -j "$jobs"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "The game is built (build/bin/tovak) but needs a desktop to run: start ./setup.sh, or build/bin/tovak, from a terminal inside a graphical session." >&2
+    exit 1
+  fi
   exec ./build/bin/tovak
 else
   cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAK_SANITIZE=ON

@@ -9,6 +9,12 @@ for p in "$@"; do
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing and sudo is not installed: ask an administrator to run, as root, apt-get update && apt-get install ${missing[*]} (then run this again)." >&2
+    exit 1
+  fi
+  sudo=sudo
+fi
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
