@@ -2,3 +2,5 @@
 tovak_test(test_form1 GUI SOURCES test_form1.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h findcontrol.h LIBS ui)
+# Every control of the three windows against its drawing.
+tovak_test(test_design GUI SOURCES test_design.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
