@@ -50,4 +50,18 @@ notice cannotreset()
                    QStringLiteral(u"消去できません"));
 }
 
+notice busysave()
+{
+    return exclaim(QStringLiteral(u"ほかの人が成績一覧を使っていたため，保存できませんでした。") + cr
+                       + QStringLiteral(u"今回の名前と得点は記録されていません。"),
+                   QStringLiteral(u"成績一覧が使用中です"));
+}
+
+notice busyreset()
+{
+    return exclaim(QStringLiteral(u"ほかの人が成績一覧を使っていたため，消去できませんでした。") + cr
+                       + QStringLiteral(u"記録は元のままです。"),
+                   QStringLiteral(u"成績一覧が使用中です"));
+}
+
 } // namespace notes

@@ -35,4 +35,7 @@ notice rangechange(const QString &rangename);
 notice resetquestion();
 notice cannotsave();
 notice cannotreset();
+// Another game held the shared list for too long; nothing was written.
+notice busysave();
+notice busyreset();
 } // namespace notes

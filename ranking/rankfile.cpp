@@ -1,10 +1,5 @@
 #include "rankfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -25,40 +20,32 @@ void appendrecord(QByteArray &out, const QByteArray &name, i16 score)
     out.append(le, 2);
 }
 
-// The bytes of the file at path from offset on, to be carried over into its
-// replacement. A missing file has none; a file that exists but cannot be
-// read fails the write rather than lose what it holds.
-bool keptbytes(const QString &path, qint64 offset, QByteArray &out)
+records parse(const QByteArray &bytes)
 {
-    out.clear();
-    QFile old(path);
-    if (!old.exists())
-        return true;
-    if (!old.open(QIODevice::ReadOnly))
-        return false;
-    if (old.size() <= offset)
-        return true;
-    if (!old.seek(offset))
-        return false;
-    out = old.readAll();
-    return old.error() == QFileDevice::NoError;
+    records table;
+    table.fill(blank());
+    for (int s = 0; s < readslots && (s + 1) * recordsize <= bytes.size(); ++s) {
+        const char *r = bytes.constData() + s * recordsize;
+        table[s] = {QByteArray(r, namesize), qFromLittleEndian<qint16>(r + namesize)};
+    }
+    return table;
 }
 
-// Writes content to a new file beside path and renames it over path only once
-// all of it is on disk. No direct-write fallback: in a directory where a new
-// file cannot be made, the write fails instead of overwriting in place.
-// The explicit flush matters: Qt 6.4's commit() ignores a failure to flush its
-// buffer (QTBUG-75077) and would rename a cut-off file over the old one.
-bool replace(const QString &path, const QByteArray &content)
+// The code points a Japanese input method on Linux types where Windows, whose
+// code page the file keeps, has other ones: wave dash, minus sign, double
+// vertical line, em dash, cent, pound and not sign.
+char16_t windowsform(char16_t c)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(content) != content.size() || !out.flush()) {
-        out.cancelWriting();
-        return false;
+    switch (c) {
+    case u'\u301C': return u'\uFF5E';
+    case u'\u2212': return u'\uFF0D';
+    case u'\u2016': return u'\u2225';
+    case u'\u2014': return u'\u2015';
+    case u'\u00A2': return u'\uFFE0';
+    case u'\u00A3': return u'\uFFE1';
+    case u'\u00AC': return u'\uFFE2';
+    default: return c;
     }
-    return out.commit();
 }
 
 } // namespace
@@ -68,46 +55,36 @@ record blank()
     return {QByteArray(namesize, '\0'), 0};
 }
 
-std::array<record, readslots> read(const QString &path)
+records read(const QString &path)
 {
-    std::array<record, readslots> records;
-    records.fill(blank());
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return records;
-    const QByteArray bytes = in.read(qint64(readslots) * recordsize);
-    for (int s = 0; s < readslots && (s + 1) * recordsize <= bytes.size(); ++s) {
-        const char *r = bytes.constData() + s * recordsize;
-        records[s] = {QByteArray(r, namesize), qFromLittleEndian<qint16>(r + namesize)};
-    }
-    return records;
+    return parse(rankstore::load(path).left(qint64(readslots) * recordsize));
 }
 
-bool save(const QString &path, const std::array<i16, savedslots> &scores,
-          const std::array<QByteArray, savedslots> &names)
+rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit)
 {
-    QByteArray tail;
-    if (!keptbytes(path, qint64(savedslots) * recordsize, tail))
-        return false;
-    QByteArray content;
-    content.reserve(savedslots * recordsize + tail.size());
-    for (int s = 0; s < savedslots; ++s)
-        appendrecord(content, s < readslots ? names[s] : QByteArray(), s < readslots ? scores[s] : i16(0));
-    content += tail;
-    return replace(path, content);
+    return rankstore::change(path, [&](QByteArray &bytes) {
+        records table = parse(bytes);
+        if (!edit(table))
+            return false;
+        QByteArray content;
+        content.reserve(savedslots * recordsize + qMax<qsizetype>(0, bytes.size() - savedslots * recordsize));
+        for (int s = 0; s < savedslots; ++s)
+            appendrecord(content, s < readslots ? table[s].name : QByteArray(), s < readslots ? table[s].score : i16(0));
+        content += bytes.mid(savedslots * recordsize);
+        bytes = content;
+        return true;
+    });
 }
 
-bool reset(const QString &path)
+rankstore::outcome reset(const QString &path)
 {
-    QByteArray tail;
-    if (!keptbytes(path, qint64(resetslots) * recordsize, tail))
-        return false;
-    QByteArray content;
-    content.reserve(resetslots * recordsize + tail.size());
-    for (int s = 0; s < resetslots; ++s)
-        appendrecord(content, QByteArray(), 0);
-    content += tail;
-    return replace(path, content);
+    return rankstore::change(path, [](QByteArray &bytes) {
+        QByteArray content;
+        for (int s = 0; s < resetslots; ++s)
+            appendrecord(content, QByteArray(), 0);
+        bytes = content + bytes.mid(resetslots * recordsize);
+        return true;
+    });
 }
 
 QByteArray encodename(const QString &name)
@@ -119,7 +96,8 @@ QByteArray encodename(const QString &name)
     for (qsizetype i = 0; i < name.size();) {
         const qsizetype n = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
         QStringEncoder encoder(codepage);
-        QByteArray bytes = encoder.encode(QStringView(name).mid(i, n));
+        const QString one = n == 1 ? QString(QChar(windowsform(name[i].unicode()))) : name.mid(i, n);
+        QByteArray bytes = encoder.encode(one);
         // Qt's converter flags the character and puts its own substitute in
         // the output; a lone surrogate gives no output at all.
         if (encoder.hasError() || bytes.isEmpty())
@@ -143,48 +121,3 @@ QString decodename(const QByteArray &field)
 }
 
 } // namespace rankfile
-
-namespace {
-
-// Whether a save to path can be made: the file, when it exists, is a readable
-// and writable file, and a new file can be made beside it (QSaveFile writes
-// there first). The trial file is discarded unwritten.
-bool canstore(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !(info.isFile() && info.isReadable()))
-        return false;
-    QSaveFile trial(path);
-    if (!trial.open(QIODevice::WriteOnly))
-        return false;
-    trial.cancelWriting();
-    return true;
-}
-
-bool readable(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isReadable();
-}
-
-} // namespace
-
-QString rankingpath(const QString &programdir)
-{
-    const QString name = QStringLiteral("tovak.rnk");
-    const QString beside = QDir(programdir).filePath(name);
-    if (canstore(beside))
-        return beside;
-
-    QString peruser;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!data.isEmpty() && QDir().mkpath(data)) {
-        peruser = QDir(data).filePath(name);
-        if (canstore(peruser))
-            return peruser;
-    }
-
-    if (!readable(beside) && !peruser.isEmpty() && readable(peruser))
-        return peruser;
-    return beside;
-}

@@ -8,14 +8,17 @@
 // Record n holds slot n - 1, slot = range * 5 + place. Records 1..20 are the
 // four best-five lists, record 21 is carried along unread by anyone, records
 // 22..75 are written blank. Nothing here keeps the file open: a read takes
-// what is there, and every write replaces the whole file through QSaveFile, so
-// a crash, a kill or a full disk leaves the previous file as it was.
+// what is there, and every change reads the file afresh under its lock and
+// stores it whole (rankstore.h), so a crash, a kill or a full disk leaves the
+// previous file as it was, and games ending together each keep their entry.
 
 #include "int16.h"
+#include "rankstore.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace rankfile {
 
@@ -33,24 +36,28 @@ struct record {
 // A slot never written: ten zero bytes and 0.
 record blank();
 
+using records = std::array<record, readslots>;
+
 // Slots 0..20. A record that the file does not hold completely, or any record
 // of a file that cannot be read, is blank().
-std::array<record, readslots> read(const QString &path);
+records read(const QString &path);
 
-// Replaces the file by records 1..75: slots 0..20 from the tables (each name
-// cut or space-filled to 10 bytes), records 22..75 ten spaces and 0 whatever
-// the tables hold there, then whatever the old file held past record 75.
-// False when the new file could not be stored; the old one is then unchanged.
-bool save(const QString &path, const std::array<i16, savedslots> &scores,
-          const std::array<QByteArray, savedslots> &names);
+// Under the file's lock: reads slots 0..20 as the file holds them now and
+// lets edit change them. When edit returns true the file becomes records
+// 1..75: slots 0..20 (each name cut or space-filled to 10 bytes), records
+// 22..75 ten spaces and 0, then whatever the file held past record 75.
+// Unless stored, the file is as it was.
+rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit);
 
-// Replaces records 1..20 by ten spaces and 0 and keeps every byte from record
-// 21 on. False when that could not be stored; the old file is then unchanged.
-bool reset(const QString &path);
+// Under the file's lock: records 1..20 become ten spaces and 0, every byte
+// from record 21 on stays.
+rankstore::outcome reset(const QString &path);
 
 // A name in its 10-byte field: code page 932, cut after the last whole
-// character that fits, then space-filled. A character the code page lacks is
-// stored as "?".
+// character that fits, then space-filled. The few characters that a Japanese
+// input method on Linux types under other code points than Windows does
+// (〜 U+301C for ～ U+FF5E, − U+2212 for － U+FF0D, ...) are stored as the
+// code page's own; a character the code page lacks is stored as "?".
 QByteArray encodename(const QString &name);
 
 // A name field as the list shows it: the bytes before the first zero byte,
@@ -58,10 +65,3 @@ QByteArray encodename(const QString &name);
 QString decodename(const QByteArray &field);
 
 } // namespace rankfile
-
-// Full path of the ranking file for a program in programdir: "tovak.rnk" there
-// when it can be written there; otherwise in the per-user data location,
-// created when missing. When neither can be written, the first of the two that
-// holds a readable file, so the lists can at least be shown (saves will then
-// fail and say so). Checked afresh at each call; leaves nothing behind.
-QString rankingpath(const QString &programdir);

@@ -7,8 +7,37 @@
 static_assert(rankslots == rankfile::savedslots);
 
 namespace {
+
 const QString here = QStringLiteral(u"ここです！"); // the new row until a name is typed
+
+// The best five of range r take score at the first place whose score is at
+// most score, so it stands above an equal older one; the places under it move
+// down and the old fifth drops out. The slot taken, or -1 when the score
+// misses the list. The same rule places the score at the load, in the lists
+// as loaded, and again at the commit, in the lists as the file holds them
+// then.
+int placefive(std::array<i16, rankslots> &scores, std::array<QByteArray, rankslots> &names, i16 r, i16 score,
+              const QByteArray &name)
+{
+    const i16 first = int16::mul(5, r);
+    const i16 last = int16::add(first, 4);
+    i16 pos = first;
+    for (;; pos = int16::add(pos, 1)) {
+        if (pos > last)
+            return -1;
+        if (scores.at(pos) <= score)
+            break;
+    }
+    for (int q = last - 1; q >= pos; --q) {
+        scores[q + 1] = scores[q];
+        names[q + 1] = names[q];
+    }
+    scores[pos] = score;
+    names[pos] = name;
+    return pos;
 }
+
+} // namespace
 
 ranking::ranking(rankwindow &window, notices &box, Module1 &shared, QString file)
     : window(window), box(box), shared(shared), file(std::move(file))
@@ -17,10 +46,16 @@ ranking::ranking(rankwindow &window, notices &box, Module1 &shared, QString file
 
 void ranking::loadranking()
 {
-    const auto records = rankfile::read(file);
+    // A teacher who looks for the file finds it once the list has been seen.
+    rankstore::create(file);
+    take(rankfile::read(file));
+}
+
+void ranking::take(const rankfile::records &stored)
+{
     for (int s = 0; s < rankfile::readslots; ++s) {
-        rankscores[s] = records[s].score;
-        ranknames[s] = records[s].name;
+        rankscores[s] = stored[s].score;
+        ranknames[s] = stored[s].name;
     }
 }
 
@@ -44,23 +79,14 @@ void ranking::placescore()
         }
     }
 
-    const i16 first = int16::mul(5, shared.xrange);
-    const i16 last = int16::add(first, 4);
-    for (rankpos = first;; rankpos = int16::add(rankpos, 1)) {
-        if (rankpos > last) {
-            shared.entered = 1;
-            window.showprompt(false);
-            return;
-        }
-        if (rankscores.at(rankpos) <= score)
-            break;
+    const int pos = placefive(rankscores, ranknames, shared.xrange, score, rankfile::encodename(here));
+    if (pos < 0) {
+        rankpos = int16::add(int16::mul(5, shared.xrange), 5);
+        shared.entered = 1;
+        window.showprompt(false);
+        return;
     }
-    for (int q = last - 1; q >= rankpos; --q) {
-        rankscores[q + 1] = rankscores[q];
-        ranknames[q + 1] = ranknames[q];
-    }
-    rankscores[rankpos] = score;
-    ranknames[rankpos] = rankfile::encodename(here);
+    rankpos = i16(pos);
     waiting = true;
     window.showprompt(true);
 }
@@ -69,8 +95,23 @@ void ranking::commitname()
 {
     if (waiting) {
         waiting = false;
-        ranknames[rankpos] = rankfile::encodename(window.text1());
-        if (!rankfile::save(file, rankscores, ranknames))
+        const QByteArray name = rankfile::encodename(window.text1());
+        ranknames[rankpos] = name;
+        // Placed again in the lists as they are now: other games may have
+        // stored theirs since this window loaded.
+        const i16 r = i16(rankpos / 5);
+        const i16 score = rankscores[rankpos];
+        const auto done = rankfile::update(file, [&](rankfile::records &now) {
+            take(now);
+            if (placefive(rankscores, ranknames, r, score, name) < 0)
+                return false;
+            for (int s = 0; s < rankfile::readslots; ++s)
+                now[s] = {ranknames[s], rankscores[s]};
+            return true;
+        });
+        if (done == rankstore::outcome::busy)
+            box.show(notes::busysave());
+        else if (done == rankstore::outcome::failed)
             box.show(notes::cannotsave());
     }
     window.unload();
@@ -78,8 +119,13 @@ void ranking::commitname()
 
 void ranking::resetranking()
 {
-    if (box.show(notes::resetquestion()) == notice::okbutton && !rankfile::reset(file))
-        box.show(notes::cannotreset());
+    if (box.show(notes::resetquestion()) == notice::okbutton) {
+        const auto done = rankfile::reset(file);
+        if (done == rankstore::outcome::busy)
+            box.show(notes::busyreset());
+        else if (done != rankstore::outcome::stored)
+            box.show(notes::cannotreset());
+    }
     // The tables stay as they are: the next load reads the file afresh.
     waiting = false;
     window.unload();

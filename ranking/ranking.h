@@ -13,8 +13,13 @@
 //                  file, unloads the window
 //   resetranking() asks, blanks the four stored lists on OK, unloads the
 //                  window on either answer
-// A write that fails leaves the file as it was and says so with a notice
-// (notes::cannotsave, notes::cannotreset) before the window unloads.
+// The commit and the reset work on the file as it is when they run, under its
+// lock (rankfile::update), so that games ending at once in a class that shares
+// the list all keep their entries; the rank shown while the name is typed is
+// the one in the lists as loaded. A write that fails leaves the file as it was
+// and says so with a notice (notes::cannotsave, notes::cannotreset, or
+// notes::busysave, notes::busyreset when the lock was not had in time) before
+// the window unloads.
 
 #include "int16.h"
 #include "module1.h"
@@ -30,8 +35,8 @@ constexpr int rankslots = 75; // slot = range * 5 + place
 
 class ranking {
 public:
-    // file: full path of the ranking file, rankingpath() of the program's
-    // directory, taken afresh at each load of the window
+    // file: full path of the ranking file, rankingpath(), taken afresh at
+    // each load of the window
     ranking(rankwindow &window, notices &box, Module1 &shared, QString file);
 
     void loadranking();
@@ -51,6 +56,8 @@ public:
     i16 rankpos = 0;
 
 private:
+    void take(const rankfile::records &stored); // slots 0..20 into the tables
+
     rankwindow &window;
     notices &box;
     Module1 &shared;

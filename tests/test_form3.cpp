@@ -9,6 +9,7 @@
 #include "form3.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +92,7 @@ private slots:
 
         QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
         QVERIFY(r.gone());
-        QVERIFY(!QFile::exists(r.file()));
+        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(r.form.isNull()); // unloaded: the next showing loads anew
     }
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(!r.gone());
         QCOMPARE(r.box()->text(), QStringLiteral(u"やまだ"));
         QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"やまだ"));
-        QVERIFY(!QFile::exists(r.file()));
+        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
 
         QTest::keyClick(r.box(), Qt::Key_Return);
         QVERIFY(r.gone());

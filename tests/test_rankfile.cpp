@@ -1,5 +1,6 @@
 #include "rankfakes.h"
 #include "rankfile.h"
+#include "rankplace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,19 +15,16 @@ using namespace fixture;
 
 namespace {
 
-using tables = std::pair<std::array<i16, rankfile::savedslots>, std::array<QByteArray, rankfile::savedslots>>;
+using rankstore::outcome;
 
-// The tables as loaded from path, with something other than blanks past slot
-// 20, where a save must write blanks whatever it finds.
-tables loaded(const QString &path)
+// A save that changes nothing in the lists: the file as a commit writes it.
+outcome rewrite(const QString &path, i16 firstscore = -1)
 {
-    tables t;
-    const auto records = rankfile::read(path);
-    for (int s = 0; s < rankfile::savedslots; ++s) {
-        t.first[s] = s < rankfile::readslots ? records[s].score : i16(s);
-        t.second[s] = s < rankfile::readslots ? records[s].name : QByteArray("junk");
-    }
-    return t;
+    return rankfile::update(path, [&](rankfile::records &now) {
+        if (firstscore >= 0)
+            now[0].score = firstscore;
+        return true;
+    });
 }
 
 QByteArray spacerecords(int n)
@@ -84,8 +82,7 @@ int saveandbekilled(const QString &path)
     small.rlim_cur = 100;
     if (setrlimit(RLIMIT_FSIZE, &small) != 0)
         return 2;
-    const tables t = loaded(path);
-    rankfile::save(path, t.first, t.second);
+    rewrite(path);
     return 0; // not reached when the kill comes
 }
 
@@ -208,6 +205,19 @@ private slots:
         QTest::newRow("a character beyond 16 bits becomes one ?") << QStringLiteral(u"x😀y") << field("x?y       ");
         QTest::newRow("a lone surrogate becomes ?") << QString(QChar(0xd800)) + u'z' << field("?z        ");
         QTest::newRow("a ? still fits in the tenth byte") << QStringLiteral(u"ABCDEFGHI€") << field("ABCDEFGHI?");
+        // Typed through a Linux input method, these come under other code
+        // points than the code page's; each is stored as the code page's own.
+        QTest::newRow("wave dash U+301C as 0x8160") << QStringLiteral(u"a\u301Cb") << field("a\x81\x60" "b      ");
+        QTest::newRow("minus sign U+2212 as 0x817C") << QStringLiteral(u"\u2212" "5") << field("\x81\x7c" "5       ");
+        QTest::newRow("double vertical line U+2016 as 0x8161") << QStringLiteral(u"\u2016") << field("\x81\x61        ");
+        QTest::newRow("em dash U+2014 as 0x815C") << QStringLiteral(u"A\u2014B") << field("A\x81\x5c" "B      ");
+        QTest::newRow("cent sign U+00A2 as 0x8191") << QStringLiteral(u"\u00A2") << field("\x81\x91        ");
+        QTest::newRow("pound sign U+00A3 as 0x8192") << QStringLiteral(u"\u00A3") << field("\x81\x92        ");
+        QTest::newRow("not sign U+00AC as 0x81CA") << QStringLiteral(u"\u00AC") << field("\x81\xca        ");
+        QTest::newRow("the Windows forms give the same bytes")
+            << QStringLiteral(u"\uFF5E\uFF0D\u2225\u2015\uFFE0") << field("\x81\x60\x81\x7c\x81\x61\x81\x5c\x81\x91");
+        QTest::newRow("a mapped character that does not fit is left out")
+            << QStringLiteral(u"ABCDEFGHI\u301C") << field("ABCDEFGHI ");
     }
     void encodesANameIntoTenBytes()
     {
@@ -245,8 +255,7 @@ private slots:
         if (exists)
             write(path, file);
 
-        const tables t = loaded(path);
-        QVERIFY(rankfile::save(path, t.first, t.second));
+        QCOMPARE(rewrite(path), outcome::stored);
         const QByteArray now = contents(path);
         QCOMPARE(now.size(), saved.size());
         for (int n = 1; n <= 75; ++n)
@@ -281,7 +290,7 @@ private slots:
         if (exists)
             write(path, file);
 
-        QVERIFY(rankfile::reset(path));
+        QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(contents(path), after);
     }
 
@@ -342,7 +351,7 @@ private slots:
         const QString path = rankingpath(program);
         QCOMPARE(path, QDir(appdata()).filePath(QStringLiteral("tovak.rnk")));
         QVERIFY(QFileInfo(appdata()).isDir());
-        QVERIFY(rankfile::reset(path));
+        QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(contents(path), spacerecords(20));
         if (kind == QLatin1String("folder"))
             QCOMPARE(entries(program), QStringList{QStringLiteral("tovak.rnk")});
@@ -375,16 +384,16 @@ private slots:
 
         const QString path = rankingpath(program.path());
         QCOMPARE(path, beside);
-        const tables t = loaded(path);
-        QVERIFY(!rankfile::save(path, t.first, t.second));
-        QVERIFY(!rankfile::reset(path));
+        const auto t = rankfile::read(path);
+        QCOMPARE(rewrite(path), outcome::failed);
+        QCOMPARE(rankfile::reset(path), outcome::failed);
         if (kind == QLatin1String("folder")) {
             QVERIFY(QFileInfo(beside).isDir());
             QVERIFY(entries(beside).isEmpty());
-            QCOMPARE(t.first[0], i16(0));
+            QCOMPARE(t[0].score, i16(0));
         } else {
             QCOMPARE(contents(beside), earlier);
-            QCOMPARE(t.first[0], i16(48));
+            QCOMPARE(t[0].score, i16(48));
         }
         QCOMPARE(entries(program.path()), QStringList{QStringLiteral("tovak.rnk")});
     }
@@ -404,15 +413,13 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         const QByteArray earlier = earlierfile(blanktail());
         write(path, earlier);
-        tables t = loaded(path);
-        t.first[0] = 50;
-        bool stored = true;
+        outcome stored = outcome::stored;
         {
             const filesizelimit full(100);
             QVERIFY(full.on);
-            stored = isreset ? rankfile::reset(path) : rankfile::save(path, t.first, t.second);
+            stored = isreset ? rankfile::reset(path) : rewrite(path, 50);
         }
-        QVERIFY(!stored);
+        QCOMPARE(stored, outcome::failed);
         QCOMPARE(contents(path), earlier);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
     }
@@ -434,8 +441,7 @@ private slots:
         QCOMPARE(child.exitCode(), SIGXFSZ);
         QCOMPARE(contents(path), earlier);
 
-        const tables t = loaded(path);
-        QVERIFY(rankfile::save(path, t.first, t.second));
+        QCOMPARE(rewrite(path), outcome::stored);
         QCOMPARE(contents(path), earlierfile(blanktail()));
     }
 };

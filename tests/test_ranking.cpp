@@ -271,9 +271,11 @@ private slots:
 
         b.r->commitname();
 
-        QCOMPARE(QFileInfo::exists(b.path), exists);
-        if (exists)
-            QCOMPARE(contents(b.path), old);
+        // A new installation's list is there to be found once seen, empty.
+        QVERIFY(QFileInfo(b.path).isFile());
+        QCOMPARE(contents(b.path), exists ? old : QByteArray());
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("tovak.rnk")});
         QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
         QCOMPARE(int(b.shared.lastscore), score);
     }

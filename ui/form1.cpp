@@ -19,7 +19,7 @@
 
 namespace l = layout::form1;
 
-Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, QString programdir)
+Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir)
     : shared(shared), box(box), programdir(std::move(programdir)), engine(*this, box, rnd, shared)
 {
     build();

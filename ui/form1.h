@@ -5,6 +5,7 @@
 #include "module1.h"
 #include "notice.h"
 #include "randomsource.h"
+#include "rankplace.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -28,8 +29,7 @@ class Form1 final : public QMainWindow, public gamewindow {
     Q_OBJECT
 public:
     // programdir: where the ranking file lies.
-    Form1(Module1 &shared, notices &box, randomsource &rnd,
-          QString programdir = QCoreApplication::applicationDirPath());
+    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace());
     ~Form1() override;
 
     // gamewindow
@@ -69,7 +69,7 @@ private:
 
     Module1 &shared;
     notices &box;
-    QString programdir;
+    rankplace programdir;
     game engine;
     std::unique_ptr<Form2> form2;
     QPointer<Form3> form3;

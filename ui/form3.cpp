@@ -16,8 +16,8 @@
 
 namespace l = layout::form3;
 
-Form3::Form3(Module1 &shared, notices &box, const QString &programdir)
-    : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, rankingpath(programdir))
+Form3::Form3(Module1 &shared, notices &box, const rankplace &place)
+    : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, rankingpath(place))
 {
     dresswindow(this, l::Form3);
     ui.Label1 = makelabel(this, l::Label1);

@@ -3,6 +3,7 @@
 #include "module1.h"
 #include "notice.h"
 #include "ranking.h"
+#include "rankplace.h"
 #include "rankwindow.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ class QPushButton;
 class Form3 final : public QWidget, public rankwindow {
     Q_OBJECT
 public:
-    Form3(Module1 &shared, notices &box, const QString &programdir = QCoreApplication::applicationDirPath());
+    Form3(Module1 &shared, notices &box, const rankplace &place = rankplace());
     ~Form3() override;
 
     // rankwindow

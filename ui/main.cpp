@@ -3,6 +3,7 @@
 #include "messagebox.h"
 #include "module1.h"
 #include "randomsource.h"
+#include "rankplace.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -22,6 +24,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
+    // --rankings FOLDER, or the system-wide setting: where a class keeps its list.
+    const commandline line = readcommandline(QCoreApplication::arguments());
+    if (!line.go) {
+        std::fputs(line.message.toLocal8Bit().constData(), line.code == 0 ? stdout : stderr);
+        return line.code;
+    }
     // Every window's icon, when the build compiled it in.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
     // Menus and message boxes in the windows' Gothic too: one Japanese face
@@ -42,7 +50,7 @@ int main(int argc, char *argv[])
     Module1 shared;
     clockrandom rnd;
     messagebox box;
-    Form1 form1(shared, box, rnd);
+    Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
     const QRect screen = form1.screen()->availableGeometry();
     form1.setGeometry(QRect(screen.center() - QPoint(form1.width() / 2, form1.height() / 2), form1.size()));
     form1.show();
