@@ -1,5 +1,5 @@
 # Drives the game as a player would, with real X events on an Xvfb of its own.
-# Sourced by the end-to-end tests; they set E2E_TMP (a scratch directory) first.
+# Sourced by the end-to-end tests, which call e2e_begin first.
 #
 # Positions come from the window layouts: twips / 15 = pixels inside a
 # window's client area. The main window's client area lies below its menu
@@ -47,11 +47,50 @@ e2e_startx() {
   echo "Xvfb on $DISPLAY"
 }
 
-# Ends what we started: the game if it still runs, then the X server.
+# Makes the scratch directory E2E_TMP and sees to it that, however the
+# script ends (a failed check, a command failing under set -e, a TERM or an
+# interrupt), the game and the X server it started are ended and
+# the directory is removed.
+e2e_begin() {
+  E2E_TMP=$(mktemp -d)
+  trap e2e_cleanup EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# Whether process $1 still runs (a zombie waiting to be reaped does not).
+e2e_running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state:0:1}" != Z ]
+}
+
+# Ends process $1, started by this script, and reaps it: SIGTERM, then after
+# 5 s SIGKILL. Its exit status (143 after SIGTERM) is of no interest here.
+e2e_stop() {
+  local pid=$1 n=0
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  while e2e_running "$pid" && [ $n -lt 50 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# The EXIT trap: the game if it still runs, then the X server, then the
+# scratch directory. Runs without set -e, and keeps the script's status.
 e2e_cleanup() {
-  [ -n "${e2e_pid:-}" ] && kill "$e2e_pid" 2>/dev/null && wait "$e2e_pid" 2>/dev/null
-  [ -n "${e2e_xvfb:-}" ] && kill "$e2e_xvfb" 2>/dev/null && wait "$e2e_xvfb" 2>/dev/null
-  return 0
+  local rc=$?
+  set +e
+  e2e_stop "${e2e_pid:-}"
+  e2e_pid=
+  e2e_stop "${e2e_xvfb:-}"
+  e2e_xvfb=
+  [ -z "${E2E_TMP:-}" ] || rm -rf "$E2E_TMP"
+  return $rc
 }
 
 # Starts the game: e2e_launch COMMAND... Wrappers in COMMAND (setpriv, env)

@@ -7,10 +7,9 @@ set -euo pipefail
 cmake=$1 build=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 user=nobody
-E2E_TMP=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
 # shellcheck source=drive.sh
 . "$here/drive.sh"
+e2e_begin
 
 # Switching to another user takes root; elsewhere the test is skipped (77).
 if [ "$(id -u)" != 0 ]; then

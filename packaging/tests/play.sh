@@ -6,10 +6,9 @@
 set -euo pipefail
 program=$1 out=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_TMP=$(mktemp -d)
-trap 'e2e_cleanup; rm -rf "$E2E_TMP"' EXIT
 # shellcheck source=drive.sh
 . "$here/drive.sh"
+e2e_begin
 mkdir -p "$out"
 rm -f "$out"/*.png
 
