@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -122,9 +123,23 @@ void wraplabel::paintEvent(QPaintEvent *)
     t.draw(&p, contentsRect().topLeft());
 }
 
+void pushbutton::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // A held key repeats: one press, one click, so that a pupil leaning on
+    // Enter does not restart the game over and over.
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!e->isAutoRepeat())
+            click();
+        e->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
 QPushButton *makebutton(QWidget *parent, const layout::control &c)
 {
-    auto *b = new QPushButton(text(c), parent);
+    auto *b = new pushbutton(text(c), parent);
     dress(b, c);
     return b;
 }

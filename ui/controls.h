@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 
 QString text(const layout::control &c);
@@ -36,6 +37,16 @@ private:
     void layout(class QTextLayout &t) const;
 };
 wraplabel *makewraplabel(QWidget *parent, const layout::control &c);
+// A command button that Enter (the main keys' or the keypad's) presses when
+// it has the focus, in every window, as Space does. Qt gives Enter to
+// buttons only inside dialogs.
+class pushbutton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
 QPushButton *makebutton(QWidget *parent, const layout::control &c);
 QLineEdit *makeedit(QWidget *parent, const layout::control &c);
 
