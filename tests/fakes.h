@@ -38,7 +38,8 @@ public:
     int drawn = 0;
 };
 
-// Records every notice and answers from a script (OK when the script is empty).
+// Records every notice and answers from a script (OK when the script is
+// empty), or, when through is set, shows it there and passes on its answer.
 class recordingnotices final : public notices {
 public:
     notice::answer show(const notice &n) override
@@ -46,6 +47,8 @@ public:
         seen.append(n);
         if (onshow)
             onshow(n);
+        if (through)
+            return through->show(n);
         return answers.isEmpty() ? notice::okbutton : answers.takeFirst();
     }
     QStringList titles() const
@@ -59,6 +62,7 @@ public:
     QList<notice> seen;
     QList<notice::answer> answers;
     std::function<void(const notice &)> onshow;
+    notices *through = nullptr;
 };
 
 // Keeps the state a real main window would show, plus a log of the calls

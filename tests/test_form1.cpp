@@ -11,11 +11,15 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "messagebox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -61,29 +65,83 @@ int visiblerankings()
     return n;
 }
 
+int modalrankings()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        n += qobject_cast<Form3 *>(w) && w->isVisible() && w->isModal();
+    return n;
+}
+
 // Runs body from inside the ranking window's modal loop once the window is on
 // the screen and active; closes it afterwards when body left it open, so that a failed
-// check cannot leave the test waiting in that loop.
-void whenranking(std::function<void(Form3 *)> body)
+// check cannot leave the test waiting in that loop. A ranking window that does
+// not come up modal and active within seconds is closed unseen, which ends
+// the loop too: the test then fails on what body did not see.
+void whenranking(std::function<void(Form3 *)> body, bool closeafter = true)
 {
     auto *poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, tries, body] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, body, closeafter] {
         Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
         if (!f || !f->isModal() || !f->isActiveWindow()) {
-            if (++*tries == 500)
+            if (since->elapsed() > 5000) {
                 poll->deleteLater();
+                if (f)
+                    f->close();
+            }
             return;
         }
         poll->stop();
         poll->deleteLater();
         QPointer<Form3> open(f);
         body(f);
-        if (open && open->isVisible())
+        if (closeafter && open && open->isVisible())
             open->close();
     });
     poll->start(2);
 }
+
+// Answers the real message boxes as they come up: handle() is called once
+// for each box, from the event loop the box runs, and presses one of its
+// buttons. Boxes still open after ten seconds are closed, so that a fault
+// fails the test instead of hanging it.
+struct boxwatch {
+    QTimer poll, watchdog;
+    QStringList titles; // of the boxes, in the order they came up
+    std::function<void(QMessageBox *)> handle;
+    QPointer<QMessageBox> last;
+    bool overdue = false;
+
+    explicit boxwatch(std::function<void(QMessageBox *)> h) : handle(std::move(h))
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!b || !b->isVisible() || b == last)
+                return;
+            last = b;
+            titles << b->windowTitle();
+            // Not from this slot: what handle() sets going may run loops of
+            // its own, in which the next box must be seen.
+            QTimer::singleShot(0, b, [this, b] { handle(b); });
+        });
+        poll.start(5);
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            overdue = true;
+            poll.stop();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                    b->reject();
+        });
+        watchdog.start(10000);
+    }
+    static void press(QMessageBox *b, QMessageBox::StandardButton which)
+    {
+        QTest::mouseClick(b->button(which), Qt::LeftButton);
+    }
+};
 
 // One run of the program: shared state, a scripted random source, recorded
 // notices, and the main window on the screen in a fresh program directory.
@@ -561,6 +619,228 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(p.notes.titles().count(start) - 1, notices);
+    }
+
+    // Enter presses the button that has the focus, in each of the three
+    // windows, sent to the window as the desktop sends a key; Space still
+    // does it too.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("スタート as the main window opens, by Return") << "main" << int(Qt::Key_Return) << 0;
+        QTest::newRow("スタート, by the keypad's Enter") << "main" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("スタート, by Space") << "main" << int(Qt::Key_Space) << 0;
+        QTest::newRow("the help window's 戻る, by Return") << "help" << int(Qt::Key_Return) << 0;
+        QTest::newRow("the help window's 戻る, by the keypad's Enter")
+            << "help" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("the viewed list's 戻る, by Return") << "list" << int(Qt::Key_Return) << 0;
+        QTest::newRow("the modal ranking window's 戻る after a game that scored 0, by Return")
+            << "modal" << int(Qt::Key_Return) << 0;
+        QTest::newRow("the modal ranking window's 戻る after a game that scored 0, by the keypad's Enter")
+            << "modal" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto press = [&](QWidget *w) {
+            QTest::keyClick(w->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        if (where == QLatin1String("main")) {
+            p.rnd.add(timesone);
+            QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("Command1")));
+            press(p.form.get());
+            QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 1問"));
+            QVERIFY(p.timer()->isActive());
+        } else if (where == QLatin1String("help")) {
+            p.click(QStringLiteral("helpyo"));
+            QPointer<Form2> f = toplevel<Form2>(QStringLiteral("Form2"));
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            QCOMPARE(QApplication::focusWidget(), child<QPushButton>(f, "Command1"));
+            press(f);
+            QVERIFY(f->isHidden());
+            QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+        } else if (where == QLatin1String("list")) {
+            p.click(QStringLiteral("tokutenyo"));
+            QPointer<Form3> f = toplevel<Form3>(QStringLiteral("Form3"));
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            QCOMPARE(QApplication::focusWidget(), child<QPushButton>(f, "Command1"));
+            press(f);
+            QVERIFY(!f || f->isHidden());
+        } else {
+            for (int q = 0; q < 5; ++q)
+                p.rnd.add(timesone);
+            p.click(QStringLiteral("Command1"));
+            bool focused = false, left = false;
+            whenranking([&](Form3 *f) {
+                focused = QApplication::focusWidget() == child<QPushButton>(f, "Command1");
+                QPointer<Form3> open(f);
+                press(f);
+                left = !open || open->isHidden();
+            });
+            for (int t = 0; t < 5 * 11; ++t)
+                QVERIFY(p.tick());
+            QVERIFY(focused);
+            QVERIFY(left);
+            QCOMPARE(p.marks(), QStringLiteral(u"×××××"));
+        }
+    }
+
+    // A key held down repeats: only its first press clicks.
+    void aHeldEnterPressesTheButtonOnce()
+    {
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        p.rnd.add(timesone + sixover);
+        QTest::keyPress(p.form->windowHandle(), Qt::Key_Return);
+        for (int i = 0; i < 3; ++i) { // as the keyboard repeats a held key, to the button that has the focus
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        }
+        QTest::keyRelease(p.form->windowHandle(), Qt::Key_Return);
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 1問"));
+        QCOMPARE(p.rnd.left(), 3); // the second game's first question was not drawn
+    }
+
+    // The countdown ticks on while a notice is open, and the fifth question
+    // can time out under it. The game's end then waits for the notice: the
+    // window that asked it is still there when it returns, the player's
+    // answer is carried out, and only then does the game's ranking window
+    // come to place the score and take the name. The boxes are the real
+    // message boxes, each running its own loop, over the window that asked.
+    void aGameEndingUnderAnOpenNoticeWaitsForItThenPlacesTheScore_data()
+    {
+        QTest::addColumn<QString>("open"); // what is open when the fifth question times out
+        QTest::addColumn<bool>("ok");      // the player's answer to it
+        QTest::addColumn<bool>("waits");   // whether the ranking window comes only after it
+        QTest::addColumn<int>("slot");     // the record that takes the game's 40 and its name
+        QTest::addColumn<int>("other");    // another record, and what it holds afterwards
+        QTest::addColumn<QByteArray>("otherbytes");
+        const QByteArray yamada = record(field("\x82\xe2\x82\xdc\x82\xbe    "), 48);
+        QTest::newRow("the viewed list's reset question, answered Cancel: nothing erased")
+            << "reset" << false << true << 3 << 1 << yamada;
+        QTest::newRow("the viewed list's reset question, answered OK: erased, then the score placed")
+            << "reset" << true << true << 1 << 2 << record(spaces(), 0);
+        QTest::newRow("the range-change notice: the score goes to the new range")
+            << "range" << true << true << 7 << 6 << record(field("Ken       "), 44);
+        QTest::newRow("the start notice after the help window")
+            << "start" << true << true << 3 << 4 << record(field("\x97\xe9\x96\xd8\x89\xd4\x8e\x71  "), 35);
+        QTest::newRow("the help window, with no notice: the ranking window comes at once")
+            << "help" << true << false << 3 << 1 << yamada;
+    }
+    void aGameEndingUnderAnOpenNoticeWaitsForItThenPlacesTheScore()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, ok);
+        QFETCH(bool, waits);
+        QFETCH(int, slot);
+        QFETCH(int, other);
+        QFETCH(QByteArray, otherbytes);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        write(p.file(), earlierfile(blanktail()));
+        messagebox real;
+        p.notes.through = &real;
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0); // 40 points, the fifth question open
+
+        bool ended = false, placedatend = false, placed = false;
+        QPointer<Form3> list;
+        bool listthere = false;
+        const auto timeout = [&] {
+            for (int t = 0; t < 11; ++t)
+                QVERIFY(p.tick());
+            ended = p.marks() == QStringLiteral(u"○○○○×");
+            placedatend = placed;
+            listthere = list && list->isVisible();
+        };
+        const QString title = open == QLatin1String("reset") ? u"確認"_s
+                            : open == QLatin1String("range") ? u"ｘの値の変更"_s
+                                                             : u"スタート"_s;
+        boxwatch w([&](QMessageBox *b) {
+            if (!ended && open != QLatin1String("help") && b->windowTitle() == title) {
+                timeout();
+                boxwatch::press(b, ok ? QMessageBox::Ok : QMessageBox::Cancel);
+            } else {
+                boxwatch::press(b, QMessageBox::Ok);
+            }
+        });
+        whenranking([&](Form3 *f) {
+            placed = child<QLabel>(f, "jikan9")->text() == QStringLiteral(" 40");
+            QTest::keyClicks(child<QLineEdit>(f, "Text1"), QStringLiteral("Mio"));
+            QTest::keyClick(child<QLineEdit>(f, "Text1"), Qt::Key_Return);
+        });
+
+        if (open == QLatin1String("reset")) {
+            p.click(QStringLiteral("tokutenyo"));
+            list = toplevel<Form3>(QStringLiteral("Form3"));
+            QVERIFY(QTest::qWaitForWindowActive(list));
+            QTest::mouseClick(child<QPushButton>(list, "Command2"), Qt::LeftButton); // returns with the answer
+        } else if (open == QLatin1String("range")) {
+            p.action(QStringLiteral("en(1)"))->trigger(); // returns with the answer
+        } else {
+            p.click(QStringLiteral("helpyo"));
+            Form2 *help = toplevel<Form2>(QStringLiteral("Form2"));
+            QVERIFY(QTest::qWaitForWindowActive(help));
+            if (open == QLatin1String("help"))
+                timeout();
+            else
+                QTest::mouseClick(child<QPushButton>(help, "Command1"), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ended && placed, 10000);
+        QCOMPARE(placedatend, !waits);
+        if (open == QLatin1String("reset"))
+            QVERIFY(listthere); // the list stayed until its question was answered
+        QTRY_COMPARE_WITH_TIMEOUT(recordof(contents(p.file()), slot), record(field("Mio       "), 40), 5000);
+        QCOMPARE(recordof(contents(p.file()), other), otherbytes);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000); // the start notice answered
+        QCOMPARE(modalrankings(), 0);
+        QVERIFY(!w.overdue);
+        if (waits)
+            QCOMPARE(w.titles.first(), title);
+        QCOMPARE(w.titles.last(), start); // the main window greets the player back from the ranking window
+    }
+
+    // The program ends while the modal ranking window holds a typed name:
+    // nothing is stored, no notice follows, and the windows go quietly.
+    void quittingWhileATypedNameIsPendingStoresNothing()
+    {
+        program p;
+        write(p.file(), earlierfile(blanktail()));
+        const QByteArray before = contents(p.file());
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0);
+        bool typed = false;
+        whenranking(
+            [&](Form3 *f) {
+                QTest::keyClicks(child<QLineEdit>(f, "Text1"), QStringLiteral("Zed"));
+                typed = child<QLabel>(f, "namae(0)")->text() == QStringLiteral("Zed");
+                p.form->quit();
+            },
+            false);
+        QTimer::singleShot(0, p.form.get(), [&] { p.answer(0); }); // 50 points: rank 1
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(typed);
+        QCOMPARE(p.notes.titles(), QStringList{start}); // neither the start notice nor the restart notice
+        QCOMPARE(contents(p.file()), before);
+        p.form.reset(); // the windows go, the ranking window with its name
+        QCOMPARE(contents(p.file()), before);
     }
 
     void quittingEndsTheProgramAtOnceAndSavesNothing_data()

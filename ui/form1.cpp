@@ -20,8 +20,9 @@
 namespace l = layout::form1;
 
 Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir)
-    : shared(shared), box(box), programdir(std::move(programdir)), engine(*this, box, rnd, shared)
+    : shared(shared), box(box, this), programdir(std::move(programdir)), engine(*this, this->box, rnd, shared)
 {
+    this->box.whenclosed([this] { showdueranking(); });
     build();
     menus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -202,7 +203,9 @@ Form3 *Form1::loadranking()
         // comes.
         if (f->isModal())
             lastactive = where::main;
-        if (wasactive)
+        // A game's end that waited for this window's notice brings the
+        // ranking window next, which takes the focus itself.
+        if (wasactive && !rankingdue)
             activateWindow();
     });
     return f;
@@ -223,6 +226,14 @@ void Form1::viewlist()
 
 void Form1::showranking()
 {
+    // The countdown ticks on inside a notice's loop, whose asker (the
+    // ranking window's reset, say) is still on the stack and must find its
+    // window there when the notice returns. The game's end waits for it.
+    if (box.open()) {
+        rankingdue = true;
+        duescore = shared.lastscore;
+        return;
+    }
     // Open for viewing, the window placed nothing: it leaves as by "戻る" and
     // is loaded anew to place this game's score and take the name.
     if (form3)
@@ -232,10 +243,21 @@ void Form1::showranking()
     QEventLoop modal;
     connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
     f->show();
+    inranking = true;
     modal.exec(QEventLoop::DialogExec);
+    inranking = false;
     // Form1 is active again now that the ranking window has gone. Its start
     // notice comes here, before the game goes on to the restart notice.
     startnotice();
+}
+
+void Form1::showdueranking()
+{
+    if (!rankingdue || box.open())
+        return;
+    rankingdue = false;
+    shared.lastscore = duescore; // a viewing of the list in between set it to 0
+    showranking();
 }
 
 void Form1::showhelp()
@@ -254,6 +276,9 @@ void Form1::quit()
     // Not QCoreApplication::quit(): that first closes every window, and the
     // ranking window's close would store a pending name. exit() only stops
     // the event loop; main() returns and the windows go without a close.
+    // Whatever was going on when the loops end (a modal ranking window
+    // returning, say) shows no more notices.
+    box.stop();
     QCoreApplication::exit(0);
 }
 
@@ -293,7 +318,9 @@ void Form1::focuswindow(QWindow *w)
     if (now == where::elsewhere)
         return;
     const where before = std::exchange(lastactive, now);
-    if (now == where::main && (before == where::help || before == where::ranking))
+    // While a game's ranking window is due or open, the greeting waits for
+    // its end, which gives it.
+    if (now == where::main && (before == where::help || before == where::ranking) && !rankingdue && !inranking)
         startnotice();
 }
 

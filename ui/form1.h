@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "gamewindow.h"
+#include "heldnotices.h"
 #include "module1.h"
 #include "notice.h"
 #include "randomsource.h"
@@ -46,6 +47,9 @@ public:
     void setrangecheck(int i, bool on) override;
     void setrangebutton(const QString &t) override;
     void beep() override;
+    // Shows the ranking window as a modal window; returns once it has closed.
+    // Asked while a notice is open, it returns at once, and the window comes
+    // when the last notice has closed.
     void showranking() override;
 
     void viewlist(); // the score button and "一覧": the list, placing nothing
@@ -65,16 +69,20 @@ private:
     void focuswindow(QWindow *w);
     where whose(const QWindow *w) const;
     Form3 *loadranking();
+    void showdueranking();
     void centre(QWidget *w) const;
 
     Module1 &shared;
-    notices &box;
+    heldnotices box; // every notice of the program, the ranking window's too
     rankplace programdir;
     game engine;
     std::unique_ptr<Form2> form2;
     QPointer<Form3> form3;
     where lastactive = where::elsewhere;
     bool shownonce = false;
+    bool rankingdue = false; // a game has ended while a notice was open
+    i16 duescore = 0;        // that game's score
+    bool inranking = false;  // the modal ranking window is open
 
     struct {
         std::array<QLabel *, 10> mondai;
