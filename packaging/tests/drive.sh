@@ -16,6 +16,9 @@ namebox=(148 397)       # Form3 Text1, #8080FF: (1320, 5760) 1815 x 405
 rankground=(3 3)        # Form3's own background, #80FF80, left of Label1
 helpbtn=(536 328)       # Form1 helpyo "説明": (7560, 4680) 975 x 495
 helpback=(348 418)      # Form2 Command1 "戻る": (4680, 6000) 1095 x 540
+scorebtn=(96 352)       # Form1 tokutenyo "得点": (120, 4680) 2655 x 1215
+resetbtn=(240 20)       # Form3 Command2 "初期化": (3240, 120) 732 x 372
+xcell=(212 28 60 40)    # inside Form1 mondai(0), blue: (3120, 360) 1095 x 735
 
 maintitle='^１年ソミルタ1（Pelno\)$'
 ranktitle='^ソミルタ\(Pelno\)$'
@@ -130,11 +133,40 @@ e2e_clickmain() {
 
 e2e_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
+# Whether the first cell of the x row shows a number: its white digits on the
+# blue cell raise the red of the part looked at (x y width height, client area).
+e2e_xshown() {
+  local x=${xcell[0]} y=${xcell[1]} h red
+  h=$(xdotool getwindowgeometry --shell "$e2e_main" | sed -n 's/^HEIGHT=//p')
+  y=$((y + h - mainclient[1]))
+  red=$(import -window "$e2e_main" -crop "${xcell[2]}x${xcell[3]}+$x+$y" +repage -format '%[fx:int(1000*mean.r)]' info:- 2>/dev/null)
+  [ "${red:-0}" -gt 20 ]
+}
+
 # Colour of the pixel (x, y) of window $1, as RRGGBB.
 e2e_pixel() {
   import -window "$1" -crop "1x1+$2+$3" -depth 8 -format '%[hex:p{0,0}]' info:- 2>/dev/null
 }
 e2e_painted() { [ "$(e2e_pixel "$1" "$2" "$3")" = "$4" ]; }
+
+# Centres of the runs of ink along the width of image $1 (cropped to $2,
+# "WxH+X+Y"; with $3 = rows, along its height), runs apart by more than $4 px.
+e2e_inkruns() {
+  local file=$1 crop=$2 along=${3:-columns} gap=${4:-8} turn=()
+  [ "$along" = rows ] && turn=(-transpose)
+  convert "$file" -crop "$crop" +repage "${turn[@]}" -colorspace gray -negate -threshold 40% \
+    -scale 'x1!' -depth 8 txt:- |
+    awk -F'[,:( ]+' -v gap="$gap" 'NR > 1 { ink = $3 > 0
+      if (ink) { if (!on) start = $1; last = $1; on = 1; blank = 0 }
+      else if (on && ++blank > gap) { print int((start + last) / 2); on = 0 } }
+      END { if (on) print int((start + last) / 2) }'
+}
+
+# Pixels of image $1 within $2 ("WxH+X+Y") that differ from colour $3 (#RRGGBB).
+e2e_inked() {
+  convert "$1" -crop "$2" +repage -fuzz 15% -fill black -opaque "$3" -fill white +opaque black \
+    -format '%[fx:int(mean*w*h+0.5)]' info:-
+}
 
 # Keys go to the focused window, as from a keyboard.
 e2e_keys() {
