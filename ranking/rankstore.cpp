@@ -1,6 +1,7 @@
 #include "rankstore.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -252,6 +253,8 @@ bool store(const QString &t, const QByteArray &bytes)
     return mayreplace(st) ? replace(t, bytes, &st) : inplace(t, bytes, st);
 }
 
+void clearhelpers(const QString &lockfile);
+
 // What a killed game may have left, put right under the lock: a complete copy
 // goes into the file before anything else happens (and must then go, or a
 // later change could be undone by it); an incomplete one and QSaveFile's
@@ -281,7 +284,49 @@ bool settle(const QString &t)
     for (const QFileInfo &e : found)
         if (!e.isSymLink() && e.isFile() && temporary.match(e.fileName()).hasMatch())
             QFile::remove(e.filePath());
+
+    clearhelpers(t + QStringLiteral(".lock"));
     return true;
+}
+
+// The helper locks QLockFile makes while it takes over a stale lock
+// ("tovak.rnk.lock.rmlock", which may have its own ".rmlock" in turn) that
+// are there now.
+QStringList helpers(const QString &lockfile)
+{
+    QStringList found;
+    for (QString h = lockfile + QStringLiteral(".rmlock"); found.size() < 64 && QFileInfo::exists(h);
+         h += QStringLiteral(".rmlock"))
+        found << h;
+    return found;
+}
+
+// QLockFile writes its owner's process id into the lock file in one write
+// right after creating it. A game killed in between leaves an empty file,
+// which QLockFile can only judge by its age (stalelockms, and 30 s for its
+// helper lock ".rmlock"); an empty lock file a second old is certainly such
+// a one and goes at once.
+void clearhalfmade(const QString &lockfile)
+{
+    const QFileInfo info(lockfile);
+    if (info.isFile() && !info.isSymLink() && info.size() == 0
+        && info.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000)
+        QFile::remove(lockfile);
+}
+
+// Helper locks left by games that died while taking over a stale lock each
+// go, taken over and let go, the deepest first: QLockFile would otherwise
+// walk the whole chain at every try, and a game killed on the way leaves it
+// one longer. A helper some live game holds stays.
+void clearhelpers(const QString &lockfile)
+{
+    const QStringList left = helpers(lockfile);
+    for (auto h = left.crbegin(); h != left.crend(); ++h) {
+        clearhalfmade(*h);
+        QLockFile helper(*h);
+        if (helper.tryLock(0))
+            helper.unlock();
+    }
 }
 
 // QLockFile's own wait sleeps 100 ms, then ever longer; with a class
@@ -297,6 +342,8 @@ outcome acquire(QLockFile &lock)
             return outcome::failed;
         if (deadline.hasExpired())
             return outcome::busy;
+        clearhalfmade(lock.fileName());
+        clearhelpers(lock.fileName());
         QThread::msleep(QRandomGenerator::global()->bounded(2, 12));
     }
 }
