@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +239,60 @@ private slots:
             w.form1->setmondai(name.mid(7, 1).toInt(), text);
         const auto [needs, has] = room(c, text);
         QVERIFY2(needs <= has, qPrintable(QString::number(needs) + '>' + QString::number(has)));
+    }
+    // The range menu as drawn: a tick beside the checked range, nothing
+    // beside the others; no boxes. Read in the column left of the texts.
+    void theRangeMenuShowsATickOnTheCheckedItemOnly_data()
+    {
+        QTest::addColumn<int>("checked");
+        QTest::newRow("the first range, at start-up") << 0;
+        QTest::newRow("the random range, chosen from the menu") << 3;
+    }
+    void theRangeMenuShowsATickOnTheCheckedItemOnly()
+    {
+        QFETCH(int, checked);
+        windows w;
+        auto *m4 = child<QMenu>(w.form1.get(), u"m4"_s);
+        if (checked != 0)
+            child<QAction>(w.form1.get(), u"en(%1)"_s.arg(checked))->trigger();
+        m4->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(m4));
+        m4->setActiveAction(nullptr);
+        const QImage shot = m4->grab().toImage();
+        m4->hide();
+        const qreal dpr = shot.devicePixelRatio();
+        for (int i = 0; i < 4; ++i) {
+            const QRect item = m4->actionGeometry(child<QAction>(w.form1.get(), u"en(%1)"_s.arg(i)));
+            const QString text = m4->actions().at(i)->text();
+            // The check column, left of where the texts begin.
+            const int textleft = item.left() + 22;
+            const QColor back = shot.pixelColor(QPoint(item.left() + 2, item.center().y()) * dpr);
+            // Pixels that show something: a tick, a box's border or its fill.
+            QRect marked;
+            int dark = 0;
+            const auto at = [&](int x, int y) { return shot.pixelColor(QPoint(x, y) * dpr); };
+            const auto shows = [&](int x, int y) { return qAbs(at(x, y).lightness() - back.lightness()) > 24; };
+            for (int y = item.top() + 1; y < item.bottom(); ++y)
+                for (int x = item.left() + 2; x < textleft; ++x) {
+                    if (!shows(x, y))
+                        continue;
+                    marked |= QRect(x, y, 1, 1);
+                    dark += at(x, y).lightness() < back.lightness() - 100;
+                }
+            const QString row = text + u": marks in "_s + QString::number(marked.width()) + u"x"_s
+                              + QString::number(marked.height()) + u" px, "_s + QString::number(dark) + u" dark"_s;
+            if (i != checked) {
+                QVERIFY2(marked.isEmpty(), qPrintable(row));
+                continue;
+            }
+            QVERIFY2(dark > 6 && marked.width() >= 6 && marked.height() >= 6, qPrintable(row));
+            // A tick leaves the top left and bottom right of its square
+            // empty; a box's border runs through all four corners.
+            QVERIFY2(!shows(marked.left(), marked.top()) && !shows(marked.left() + 1, marked.top() + 1),
+                     qPrintable(row + u", top left corner drawn"_s));
+            QVERIFY2(!shows(marked.right(), marked.bottom()) && !shows(marked.right() - 1, marked.bottom() - 1),
+                     qPrintable(row + u", bottom right corner drawn"_s));
+        }
     }
 };
 

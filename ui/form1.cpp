@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
+#include "menustyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,6 +145,13 @@ void Form1::menus()
     QMenu *m5 = menuBar()->addMenu(QStringLiteral(u"ヘルプ"));
     m5->setObjectName(QStringLiteral("m5"));
     ui.m5c = item(m5, "m5c", u"説明");
+
+    // Made after the menus, which are children of this window too, so that
+    // it is destroyed after them.
+    auto *ticks = new menustyle;
+    ticks->setParent(this);
+    for (QMenu *m : {m1, m4, m5})
+        m->setStyle(ticks);
 
     connect(ui.m1a, &QAction::triggered, this, [this] { engine.startgame(); });
     connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
