@@ -4,9 +4,12 @@
 # clicked; the question is left open until the fifth question runs out; the
 # ranking window of the game's end is left with "戻る" (a name typed when one
 # is asked); then the old question is answered with OK. The program must
-# live on, erase nothing of the list it had, and keep this game's name.
-# A game of 0 points places nothing, so the steps are tried up to four times
-# until a game is placed.
+# live on and keep this game's name. What OK erases depends on what the
+# question still stood for: when the game's end took the list away from
+# under it, nothing may be erased; when the game's end waited for the
+# question, OK is the player's answer, and the list is erased before the
+# game's score goes in. A game of 0 points places nothing, so the steps are
+# tried up to four times until a game is placed.
 # usage: crash.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -20,16 +23,18 @@ export HOME=$E2E_TMP ASAN_OPTIONS=detect_leaks=0
 file=$E2E_TMP/prog/tovak.rnk
 questiontitle='^確認$'
 
-# Three earlier scores of the first range, and 72 empty records.
 # A record: the name padded with spaces to 10 bytes, the score little-endian.
 record() { printf '%-10s%b' "$1" "\\x$(printf %02x $(($2 % 256)))\\x$(printf %02x $(($2 / 256)))"; }
-{
-  record Aki 50
-  record Ben 45
-  record Chi 40
-  for _ in $(seq 72); do record '' 0; done
-} >"$file"
-[ "$(stat -c %s "$file")" = 900 ] || e2e_fail "the fixture is not 900 bytes"
+# Three earlier scores of the first range, and 72 empty records.
+fixture() {
+  {
+    record Aki 50
+    record Ben 45
+    record Chi 40
+    for _ in $(seq 72); do record '' 0; done
+  } >"$file"
+  [ "$(stat -c %s "$file")" = 900 ] || e2e_fail "the fixture is not 900 bytes"
+}
 
 rankwins() { xdotool search --all --onlyvisible --pid "$e2e_pid" --name "$ranktitle" 2>/dev/null || true; }
 # A ranking window other than the viewed one $view: the game's own.
@@ -70,6 +75,7 @@ dismissstarts() {
 
 placed=0
 for attempt in 1 2 3 4; do
+  fixture
   e2e_open "$E2E_TMP/prog/tovak"
   e2e_clickmain "$e2e_main" "${startbtn[@]}"
   for _ in 1 2 3 4; do
@@ -91,8 +97,10 @@ for attempt in 1 2 3 4; do
     echo "the game's end brought its ranking window over the open question"
     leaveranking "$(gameranking)"
     dismissstarts
+    confirmed=0
   else
     echo "the game's end waits for the open question"
+    confirmed=1
   fi
   e2e_alive
   if e2e_haswin "$questiontitle"; then
@@ -105,15 +113,21 @@ for attempt in 1 2 3 4; do
   e2e_alive
   if e2e_until 10 hasgameranking; then
     leaveranking "$(gameranking)"
+  elif [ "$confirmed" = 1 ]; then
+    e2e_fail "the game did not end once the question had closed"
   fi
   e2e_alive
   dismissstarts
   e2e_alive
   e2e_quit
   for name in Aki Ben Chi; do
-    [ -n "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was erased from the list"
+    if [ "$confirmed" = 0 ]; then
+      [ -n "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was erased by a question whose list had gone"
+    else
+      [ -z "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was kept though the player answered OK"
+    fi
   done
-  echo "the earlier names are all kept"
+  if [ "$confirmed" = 0 ]; then echo "the earlier names are all kept"; else echo "the earlier names are erased, as confirmed"; fi
   if [ "$asked" = 1 ]; then
     [ -n "$(e2e_nameat "$file" Crash)" ] || e2e_fail "the game's name was asked for but not kept"
     placed=1
