@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -563,6 +564,24 @@ private slots:
             const QPoint off = w->geometry().center() - centre; // a pixel of rounding either way
             QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(w->objectName()));
         }
+    }
+
+    // Centred with the size it has on the screen, not the size a window has
+    // before its layout has run.
+    void theMainWindowOpensInTheMiddleOfTheScreen()
+    {
+        QTemporaryDir dir;
+        Module1 shared;
+        scriptedrandom rnd;
+        recordingnotices notes;
+        Form1 form(shared, notes, rnd, dir.path());
+        form.centreonscreen();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.centralWidget()->size(), QSize(580, 401));
+        const QPoint off = form.frameGeometry().center() - form.screen()->availableGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2 px off").arg(off.x()).arg(off.y())));
     }
 
     // The start notice greets a player coming from the help or the ranking

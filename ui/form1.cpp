@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <utility>
@@ -288,6 +289,21 @@ void Form1::quit()
     // returning, say) shows no more notices.
     box.stop();
     QCoreApplication::exit(0);
+}
+
+void Form1::centreonscreen()
+{
+    // The layout gives the window its real size only when it is activated,
+    // which showing would do too late: centred before, the window is centred
+    // with a default size. The frame counts once the window system has said
+    // how wide it is, that is after a first showing.
+    layout()->activate();
+    const QMargins frame(x() - frameGeometry().x(), y() - frameGeometry().y(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize outer = size().grownBy(frame);
+    const QRect screen = this->screen()->availableGeometry();
+    const QPoint corner = screen.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(frame.left(), frame.top());
+    setGeometry(QRect(corner, size()));
 }
 
 // The client areas' centres meet; setGeometry() places the client area,

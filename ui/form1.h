@@ -55,6 +55,8 @@ public:
     void viewlist(); // the score button and "一覧": the list, placing nothing
     void showhelp();
     void quit();     // "終了": the program ends at once, saving nothing
+    // Places the window in the middle of its screen's free area.
+    void centreonscreen();
 
 protected:
     void showEvent(QShowEvent *e) override;

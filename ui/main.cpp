@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
     clockrandom rnd;
     messagebox box;
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
-    const QRect screen = form1.screen()->availableGeometry();
-    form1.setGeometry(QRect(screen.center() - QPoint(form1.width() / 2, form1.height() / 2), form1.size()));
+    form1.centreonscreen();
     form1.show();
     return app.exec();
 }
