@@ -271,7 +271,7 @@ bool settle(const QString &t)
                                            : errno == ENOENT && replace(t, *content, nullptr);
             if (!put || !dropcopy(copy))
                 return false;
-        } else if (!bytes.isEmpty()) {
+        } else {
             dropcopy(copy);
         }
     }

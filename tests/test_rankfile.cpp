@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -84,6 +87,34 @@ int saveandbekilled(const QString &path)
         return 2;
     rewrite(path);
     return 0; // not reached when the kill comes
+}
+
+// A copy of new content as an in-place save leaves it beside the file: the
+// content, its SHA-256, its length in 8 bytes little-endian, "TOVAKNEW".
+QByteArray copyfor(const QByteArray &content)
+{
+    QByteArray length(8, '\0');
+    qToLittleEndian<quint64>(quint64(content.size()), length.data());
+    return content + QCryptographicHash::hash(content, QCryptographicHash::Sha256) + length + "TOVAKNEW";
+}
+
+struct fileinfo {
+    uid_t uid;
+    gid_t gid;
+    int mode;
+    bool operator==(const fileinfo &) const = default;
+};
+
+fileinfo infoof(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+bool setmode(const QString &path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
 }
 
 } // namespace
@@ -422,6 +453,246 @@ private slots:
         QCOMPARE(stored, outcome::failed);
         QCOMPARE(contents(path), earlier);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // Only a regular file is ever opened: a FIFO would block the load for
+    // ever, a device gives endless bytes. Such a thing, or a link that leads
+    // nowhere writable, counts as a place that cannot be written, and the
+    // list goes to the per-user location; the thing itself is left alone.
+    void oddThingsNamedLikeTheFileAreNeverOpenedAndCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to a device") << QStringLiteral("device");
+        QTest::newRow("a link to a folder") << QStringLiteral("folder");
+        QTest::newRow("a dangling link into a missing folder") << QStringLiteral("nowhere");
+        QTest::newRow("links in a loop") << QStringLiteral("loop");
+    }
+    void oddThingsNamedLikeTheFileAreNeverOpenedAndCannotBeWritten()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir program;
+        const QString beside = program.filePath(QStringLiteral("tovak.rnk"));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(beside).constData(), 0666) == 0);
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), beside));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QFile::link(program.path(), beside));
+        else if (kind == QLatin1String("nowhere"))
+            QVERIFY(QFile::link(program.filePath(QStringLiteral("gone/tovak.rnk")), beside));
+        else {
+            QVERIFY(QFile::link(program.filePath(QStringLiteral("other")), beside));
+            QVERIFY(QFile::link(beside, program.filePath(QStringLiteral("other"))));
+        }
+        const QStringList before = entries(program.path());
+
+        ::alarm(10); // a load that blocks ends the test here instead of hanging
+        const auto records = rankfile::read(beside);
+        QCOMPARE(rankfile::update(beside, [](rankfile::records &) { return true; }), outcome::failed);
+        QCOMPARE(rankfile::reset(beside), outcome::failed);
+        rankstore::create(beside);
+        ::alarm(0);
+        for (const auto &r : records)
+            QCOMPARE(record(r.name, r.score), record(zeros(), 0));
+        QVERIFY(!rankstore::writable(beside));
+        QCOMPARE(entries(program.path()), before);
+        QCOMPARE(rankingpath(program.path()), QDir(appdata()).filePath(QStringLiteral("tovak.rnk")));
+    }
+
+    // A link to a file that does not exist yet, in a folder that can be
+    // written: the list is kept there, through the link, which stays a link.
+    void aDanglingLinkIsSavedThroughToItsTarget()
+    {
+        QTemporaryDir program;
+        const QString lists = program.filePath(QStringLiteral("lists"));
+        QVERIFY(QDir().mkdir(lists));
+        const QString target = QDir(lists).filePath(QStringLiteral("class.rnk"));
+        const QString beside = program.filePath(QStringLiteral("tovak.rnk"));
+        QVERIFY(QFile::link(QStringLiteral("lists/class.rnk"), beside));
+
+        QCOMPARE(rankingpath(program.path()), beside);
+        QCOMPARE(rewrite(beside, 42), outcome::stored);
+        QVERIFY(QFileInfo(beside).isSymLink());
+        QCOMPARE(QFileInfo(beside).symLinkTarget(), target);
+        QCOMPARE(contents(target), record(zeros(), 42) + zerorecords(20) + blanktail());
+        QCOMPARE(entries(lists), QStringList{QStringLiteral("class.rnk")});
+        QCOMPARE(entries(program.path()), (QStringList{QStringLiteral("lists"), QStringLiteral("tovak.rnk")}));
+        QVERIFY(!QFileInfo::exists(appdata()));
+    }
+
+    // Root may write any file, but its save keeps the file's owner, group and
+    // mode: a read-only list stays read-only, a group's list the group's.
+    void aSaveByRootKeepsTheFilesOwnerGroupAndMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::newRow("0444, a pupil's") << 0444 << 61001 << 61001;
+        QTest::newRow("0664, a class group's") << 0664 << 61001 << 61000;
+        QTest::newRow("0640, root's own with a group") << 0640 << 0 << 61000;
+        QTest::newRow("0666, root's") << 0666 << 0 << 0;
+    }
+    void aSaveByRootKeepsTheFilesOwnerGroupAndMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        if (::geteuid() != 0)
+            QSKIP("only root can hand a file to another owner");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(strangetail()));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), uid_t(owner), gid_t(group)) == 0);
+        QVERIFY(setmode(path, mode));
+
+        QCOMPARE(rewrite(path, 49), outcome::stored);
+        QCOMPARE(rankfile::read(path)[0].score, i16(49));
+        QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
+        QCOMPARE(rankfile::reset(path), outcome::stored);
+        QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // A file made for the list in a folder a class shares (sticky or setgid)
+    // may be written by everyone the folder lets write, whatever the umask of
+    // the pupil who happened to make it; elsewhere the umask holds.
+    void aNewFileInASharedFolderMayBeWrittenByEveryoneTheFolderLetsWrite_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<bool>("bysave"); // else made empty by a viewing
+        QTest::addColumn<int>("filemode");
+        QTest::newRow("a sticky folder, viewed") << 01777 << false << 0666;
+        QTest::newRow("a sticky folder, saved") << 01777 << true << 0666;
+        QTest::newRow("a setgid group folder, viewed") << 02775 << false << 0664;
+        QTest::newRow("a setgid group folder, saved") << 02775 << true << 0664;
+        QTest::newRow("an ordinary folder keeps the umask 022") << 0777 << true << 0644;
+    }
+    void aNewFileInASharedFolderMayBeWrittenByEveryoneTheFolderLetsWrite()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(bool, bysave);
+        QFETCH(int, filemode);
+        QTemporaryDir dir;
+        QVERIFY(setmode(dir.path(), foldermode));
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const mode_t before = ::umask(022);
+        if (bysave)
+            QCOMPARE(rewrite(path), outcome::stored);
+        else
+            rankstore::create(path);
+        ::umask(before);
+        QCOMPARE(infoof(path).mode, filemode);
+        QCOMPARE(contents(path).size(), bysave ? 900 : 0);
+    }
+
+    // QSaveFile's temporary files ("tovak.rnk." and six letters or digits)
+    // left by saves that were killed go at the next save or reset, and
+    // nothing else does. A load removes nothing.
+    void temporaryFilesOfKilledSavesGoAtTheNextChange_data()
+    {
+        QTest::addColumn<bool>("isreset");
+        QTest::newRow("a save") << false;
+        QTest::newRow("a reset") << true;
+    }
+    void temporaryFilesOfKilledSavesGoAtTheNextChange()
+    {
+        QFETCH(bool, isreset);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        const QStringList stale{QStringLiteral("tovak.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.zzzzzz")};
+        const QStringList kept{QStringLiteral("other.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.Ab12C"),
+                               QStringLiteral("tovak.rnk.Ab12Cde"), QStringLiteral("tovak.rnk.Ab-2Cd"),
+                               QStringLiteral("tovak.rnk.Dir123"), QStringLiteral("tovak.rnk.Lnk123")};
+        for (const QString &n : stale + kept.mid(0, 4))
+            write(dir.filePath(n), "half a save");
+        QVERIFY(QDir(dir.path()).mkdir(kept[4]));
+        QVERIFY(QFile::link(dir.filePath(kept[0]), dir.filePath(kept[5])));
+
+        rankfile::read(path);
+        QCOMPARE(entries(dir.path()).size(), 1 + stale.size() + kept.size());
+        QCOMPARE(isreset ? rankfile::reset(path) : rewrite(path), outcome::stored);
+        QStringList left = kept + QStringList{QStringLiteral("tovak.rnk")};
+        left.sort();
+        QCOMPARE(entries(dir.path()), left);
+        QCOMPARE(contents(dir.filePath(kept[0])), QByteArray("half a save"));
+    }
+
+    // An in-place save cut off half-way leaves a torn file beside a complete
+    // copy. Every read takes the copy; the next change first puts it into
+    // the file and removes it. A copy its trailer does not prove whole is
+    // never taken, and goes at the next change.
+    void aCompleteCopyBesideTheFileIsReadInsteadAndPutBack_data()
+    {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<bool>("taken");
+
+        const QByteArray fresh = earlierfile(blanktail());
+        QByteArray flipped = copyfor(fresh);
+        flipped[5] = 'X';
+        QByteArray longer = copyfor(fresh);
+        longer[fresh.size() + 32] = char(0x85); // length 901 instead of 900
+        QTest::newRow("a complete copy") << copyfor(fresh) << true;
+        QTest::newRow("a copy of a longer file") << copyfor(fresh + "tail!") << true;
+        QTest::newRow("a byte of the content changed") << flipped << false;
+        QTest::newRow("the wrong length") << longer << false;
+        QTest::newRow("cut before its mark") << copyfor(fresh).chopped(1) << false;
+        QTest::newRow("the content without a trailer") << fresh << false;
+        QTest::newRow("an empty copy") << QByteArray() << false;
+    }
+    void aCompleteCopyBesideTheFileIsReadInsteadAndPutBack()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray old = spacerecords(11);
+        // Torn: the new content's first 100 bytes over the old file.
+        const QByteArray torn = earlierfile(blanktail()).left(100) + old.mid(100);
+        write(path, taken ? torn : old);
+        write(path + QStringLiteral(".new"), copy);
+        const QByteArray content = taken ? copy.chopped(48) : old;
+
+        const auto records = rankfile::read(path);
+        for (int s = 0; s < rankfile::readslots; ++s) {
+            const QByteArray expected = (s + 1) * 12 <= content.size() ? recordof(content, s + 1) : record(zeros(), 0);
+            QCOMPARE(record(records[s].name, records[s].score), expected);
+        }
+        QCOMPARE(rankfile::reset(path), outcome::stored);
+        QCOMPARE(contents(path), spacerecords(20) + content.mid(240));
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+    }
+
+    // A folder named by the teacher holds the list as it is: no per-user
+    // fallback, nothing made, and saves fail (and say so) when it cannot
+    // take them.
+    void aNamedFolderIsUsedAsItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("stores");
+        QTest::newRow("a folder that can be written") << QStringLiteral("folder") << true;
+        QTest::newRow("a missing folder") << QStringLiteral("missing") << false;
+        QTest::newRow("a file where the folder should be") << QStringLiteral("file") << false;
+    }
+    void aNamedFolderIsUsedAsItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, stores);
+        QTemporaryDir program, top;
+        const QString named = top.filePath(QStringLiteral("class"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(named));
+        else if (kind == QLatin1String("file"))
+            write(named, "not a folder");
+
+        const QString path = rankingpath(rankplace(program.path(), named));
+        QCOMPARE(path, named + QStringLiteral("/tovak.rnk"));
+        QCOMPARE(rewrite(path, 12), stores ? outcome::stored : outcome::failed);
+        QCOMPARE(QFileInfo(path).isFile(), stores);
+        QVERIFY(entries(program.path()).isEmpty());
+        QVERIFY(!QFileInfo::exists(appdata()));
+        QCOMPARE(QFileInfo::exists(named), kind != QLatin1String("missing"));
     }
 
     // A save killed by the kernel while it writes (SIGXFSZ past a file-size
