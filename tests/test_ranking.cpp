@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace fixture;
 
@@ -238,6 +240,71 @@ private slots:
         QVERIFY(!b.r->pending());
         QCOMPARE(int(b.shared.lastscore), 39);
         QCOMPARE(int(b.shared.entered), 0);
+    }
+
+    // Two windows open on one file (two pupils, two computers): each shows
+    // the rank its load found, and each commit places the score again in the
+    // list as the file holds it then. A score that the other games have
+    // pushed out of the five is not stored, and nothing is said.
+    void aCommitPlacesTheScoreAgainInTheListAsItIsThen_data()
+    {
+        QTest::addColumn<QList<int>>("scores"); // loaded in this order, committed in reverse
+        QTest::addColumn<QList<int>>("ranks");  // the rank each window showed
+        QTest::addColumn<QStringList>("list");  // range 2 afterwards
+
+        QTest::newRow("two scores both kept in order")
+            << QList<int>{25, 45} << QList<int>{4, 2}
+            << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:45"), QStringLiteral("Takahashi:40"),
+                           QStringLiteral("Tanaka:30"), QStringLiteral("w0:25")};
+        QTest::newRow("equal scores: the later commit goes above")
+            << QList<int>{40, 40} << QList<int>{2, 2}
+            << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w0:40"), QStringLiteral("w1:40"),
+                           QStringLiteral("Takahashi:40"), QStringLiteral("Tanaka:30")};
+        QTest::newRow("a score pushed out by the others is not stored")
+            << QList<int>{11, 44, 33, 22} << QList<int>{5, 2, 3, 4}
+            << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:44"), QStringLiteral("Takahashi:40"),
+                           QStringLiteral("w2:33"), QStringLiteral("Tanaka:30")};
+    }
+    void aCommitPlacesTheScoreAgainInTheListAsItIsThen()
+    {
+        QFETCH(QList<int>, scores);
+        QFETCH(QList<int>, ranks);
+        QFETCH(QStringList, list);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        QByteArray old = earlierfile(strangetail());
+        // Range 2 as 佐藤 50, 高橋 40, 田中 30, Mi 20, 山本 10, in letters.
+        const char *names[] = {"Sato      ", "Takahashi ", "Tanaka    ", "Mi        ", "Yamamoto  "};
+        for (int p = 0; p < 5; ++p)
+            old.replace((10 + p) * 12, 10, QByteArray(names[p], 10));
+        write(path, old);
+
+        std::vector<std::unique_ptr<board>> open;
+        for (int i = 0; i < scores.size(); ++i) {
+            auto b = std::make_unique<board>();
+            b->shared.xrange = 2;
+            b->shared.lastscore = i16(scores[i]);
+            b->r.emplace(b->window, b->box, b->shared, path);
+            b->load();
+            QVERIFY(b->r->pending());
+            QCOMPARE(b->r->rankpos % 5 + 1, ranks[i]);
+            b->window.typed = QStringLiteral("w%1").arg(i);
+            open.push_back(std::move(b));
+        }
+        for (auto b = open.rbegin(); b != open.rend(); ++b) {
+            (*b)->r->commitname();
+            QVERIFY((*b)->box.seen.isEmpty());
+            QCOMPARE((*b)->window.unloads, 1);
+        }
+
+        const auto now = rankfile::read(path);
+        QStringList got;
+        for (int p = 0; p < 5; ++p)
+            got << rankfile::decodename(now[10 + p].name).trimmed() + u':' + QString::number(now[10 + p].score);
+        QCOMPARE(got, list);
+        const QByteArray bytes = contents(path);
+        QCOMPARE(bytes.left(120), old.left(120));
+        QCOMPARE(bytes.mid(180), old.mid(180, 72) + blanktail());
     }
 
     void leavingWithoutAPendingNameWritesNothing_data()
