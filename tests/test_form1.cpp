@@ -144,6 +144,13 @@ struct boxwatch {
     }
 };
 
+// Counts the rings of the main window's bell.
+class countingbell final : public bell {
+public:
+    void ring() override { ++rung; }
+    int rung = 0;
+};
+
 // One run of the program: shared state, a scripted random source, recorded
 // notices, and the main window on the screen in a fresh program directory.
 struct program {
@@ -352,6 +359,37 @@ private slots:
         // notice given already.
         QTest::qWait(100);
         QCOMPARE(p.notes.titles(), (QStringList{start, start, restart}));
+    }
+
+    // The bell rings once for every answer and once for every question
+    // that runs out of time, and never for the countdown's other ticks.
+    void theBellRingsForEveryAnswerAndEveryMissedQuestion()
+    {
+        program p;
+        countingbell bell;
+        p.form->setbell(bell);
+        p.rnd.add(timesone + sixover + timesone + timesone + timesone);
+        QList<int> rung;
+        p.click(QStringLiteral("Command1"));
+        rung << bell.rung;
+        p.answer(0); // right
+        rung << bell.rung;
+        p.answer(0); // wrong
+        rung << bell.rung;
+        for (int t = 0; t < 10; ++t)
+            QVERIFY(p.tick());
+        rung << bell.rung;
+        QVERIFY(p.tick()); // too late
+        rung << bell.rung;
+        QVERIFY(p.tick());
+        p.answer(4); // wrong, after a tick
+        rung << bell.rung;
+        whenranking([](Form3 *) {}); // closed as it comes
+        for (int t = 0; t < 11; ++t)
+            QVERIFY(p.tick()); // the last question missed: the game ends
+        rung << bell.rung;
+        QCOMPARE(rung, (QList<int>{0, 1, 2, 2, 3, 4, 5}));
+        QCOMPARE(p.marks(), QStringLiteral(u"○××××"));
     }
 
     void aGameEndedByTimeOutMarksEveryQuestionAndShowsOnlyTheStartNotice()

@@ -180,7 +180,7 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t) { ui.Command3->setText(t); }
-void Form1::beep() { QApplication::beep(); }
+void Form1::beep() { sound->ring(); }
 
 void Form1::setmonbang(const QString &t)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game.h"
+#include "bell.h"
 #include "gamewindow.h"
 #include "heldnotices.h"
 #include "module1.h"
@@ -55,6 +56,8 @@ public:
     void viewlist(); // the score button and "一覧": the list, placing nothing
     void showhelp();
     void quit();     // "終了": the program ends at once, saving nothing
+    // The bell the game rings; the desktop's unless a test sets another.
+    void setbell(bell &b) { sound = &b; }
     // Places the window in the middle of its screen's free area.
     void centreonscreen();
 
@@ -85,6 +88,8 @@ private:
     bool rankingdue = false; // a game has ended while a notice was open
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
+    desktopbell desktop;
+    bell *sound = &desktop;
 
     struct {
         std::array<QLabel *, 10> mondai;
