@@ -113,16 +113,17 @@ void syncfolder(const QString &t)
     }
 }
 
-// A new file in a shared folder (sticky or setgid, where a class keeps one
-// list) may be read and written by everyone the folder lets write, whatever
-// this pupil's umask; elsewhere it keeps the mode it was made with.
+// A new file (the list, or its lock) may be read and written by everyone its
+// folder lets write, whatever the umask of the pupil who happened to make it:
+// in a folder a class shares, the next pupil must be able to write the list
+// and to take over a lock left by a crashed game. In a folder only its owner
+// may write, this adds nothing to the umask's mode.
 mode_t newmode(const QString &t, mode_t made)
 {
     struct stat folder;
-    if (::stat(native(QFileInfo(t).absolutePath()).constData(), &folder) == 0
-        && (folder.st_mode & (S_ISVTX | S_ISGID)))
+    if (::stat(native(QFileInfo(t).absolutePath()).constData(), &folder) == 0)
         return (made | (folder.st_mode & 0666)) & 0666;
-    return made & 0777;
+    return made & 0666;
 }
 
 bool ingroup(gid_t g)
@@ -336,8 +337,15 @@ outcome acquire(QLockFile &lock)
     lock.setStaleLockTime(stalelockms);
     const QDeadlineTimer deadline(lockwaitms);
     for (;;) {
-        if (lock.tryLock(0))
+        if (lock.tryLock(0)) {
+            // QLockFile made it with this pupil's umask.
+            struct stat made;
+            const QByteArray name = native(lock.fileName());
+            if (::lstat(name.constData(), &made) == 0 && S_ISREG(made.st_mode)
+                && newmode(lock.fileName(), made.st_mode) != (made.st_mode & 0777))
+                ::chmod(name.constData(), newmode(lock.fileName(), made.st_mode));
             return outcome::stored;
+        }
         if (lock.error() != QLockFile::LockFailedError)
             return outcome::failed;
         if (deadline.hasExpired())

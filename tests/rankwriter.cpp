@@ -10,7 +10,8 @@
 //       stores round after round, each a whole list where every one of the
 //       twenty places holds the round's number, until killed.
 //   rankwriter hold FILE
-//       takes the file's lock, says "held", and crashes holding it.
+//       crashes in the middle of a change, holding the file's lock, after
+//       saying "held".
 //   rankwriter path PROGRAMDIR
 //       prints the path rankingpath() chooses for a program there.
 //   rankwriter options ARGUMENTS...
@@ -24,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <cstdio>
@@ -73,12 +73,13 @@ int hold(const QString &file)
 {
     const rlimit nocore{0, 0};
     setrlimit(RLIMIT_CORE, &nocore);
-    QLockFile lock(rankstore::target(file) + QStringLiteral(".lock"));
-    if (!lock.tryLock(0))
-        return 1;
-    std::printf("held\n");
-    std::fflush(stdout);
-    std::abort();
+    // Crashes in the middle of a change, as a game whose save dies.
+    rankstore::change(file, [](QByteArray &) -> bool {
+        std::printf("held\n");
+        std::fflush(stdout);
+        std::abort();
+    });
+    return 1;
 }
 
 } // namespace

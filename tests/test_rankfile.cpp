@@ -554,9 +554,10 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
     }
 
-    // A file made for the list in a folder a class shares (sticky or setgid)
-    // may be written by everyone the folder lets write, whatever the umask of
-    // the pupil who happened to make it; elsewhere the umask holds.
+    // A file made for the list in a folder a class shares may be written by
+    // everyone the folder lets write, whatever the umask of the pupil who
+    // happened to make it; in a folder only its owner may write, the umask
+    // holds.
     void aNewFileInASharedFolderMayBeWrittenByEveryoneTheFolderLetsWrite_data()
     {
         QTest::addColumn<int>("foldermode");
@@ -566,7 +567,8 @@ private slots:
         QTest::newRow("a sticky folder, saved") << 01777 << true << 0666;
         QTest::newRow("a setgid group folder, viewed") << 02775 << false << 0664;
         QTest::newRow("a setgid group folder, saved") << 02775 << true << 0664;
-        QTest::newRow("an ordinary folder keeps the umask 022") << 0777 << true << 0644;
+        QTest::newRow("an ordinary folder everyone may write") << 0777 << true << 0666;
+        QTest::newRow("a folder only its owner may write keeps the umask 022") << 0755 << true << 0644;
     }
     void aNewFileInASharedFolderMayBeWrittenByEveryoneTheFolderLetsWrite()
     {

@@ -285,6 +285,54 @@ private slots:
         QCOMPARE(contents(file), before);
     }
 
+    // A game of one pupil crashed while it held the lock of the class's
+    // list. Where the folder lets everyone remove what others made, the next
+    // pupil's game takes the stale lock over. A sticky folder lets nobody but
+    // its maker (or the folder's owner, or root) remove it: the others' games
+    // say the list is in use, and the maker's next game clears it.
+    void aLockLeftByAnotherPupilsCrashedGame_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<bool>("takenover");
+        QTest::newRow("a setgid group folder (2775)") << 02775 << true;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777 << true;
+        QTest::newRow("a sticky folder (1777)") << 01777 << false;
+    }
+    void aLockLeftByAnotherPupilsCrashedGame()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(bool, takenover);
+        if (!canswitchaccounts())
+            QSKIP("needs root and setpriv to run games as other accounts");
+        QTemporaryDir top;
+        const QString shared = top.filePath(QStringLiteral("class"));
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, classgroup) == 0);
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(foldermode)) == 0);
+        const QString file = QDir(shared).filePath(QStringLiteral("tovak.rnk"));
+
+        QProcess crashed;
+        crashed.start(QStringLiteral("sh"), commandof(&aki, QStringLiteral("022"), {QStringLiteral("hold"), file}));
+        QVERIFY(crashed.waitForFinished(20000));
+        QCOMPARE(crashed.readAllStandardOutput(), QByteArray("held\n"));
+        QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
+
+        auto out = playtogether(file, 0, {entry{40, QStringLiteral("Ben")}}, &ben);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].filter(QStringLiteral("notice")),
+                 takenover ? QStringList() : QStringList{QStringLiteral(u"notice 成績一覧が使用中です")});
+        if (!takenover) {
+            out = playtogether(file, 0, {entry{30, QStringLiteral("Aki")}}, &aki);
+            QCOMPARE(out.size(), 1);
+            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+            QCOMPARE(listof(file, 0)[0], QStringLiteral("Aki:30"));
+        } else {
+            QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
+        }
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".lock")));
+    }
+
     // Two pupils' accounts save in turn into a folder the class shares. The
     // file stays its first owner's, in its group, with its mode, and both
     // names are kept; nothing is left beside it.
@@ -303,8 +351,8 @@ private slots:
             << 01777 << QStringLiteral("022") << true << 0666 << 0 << 0;
         QTest::newRow("a setgid group folder (2775), umask 002")
             << 02775 << QStringLiteral("002") << false << 0664 << int(aki.uid) << int(classgroup);
-        QTest::newRow("an ordinary folder everyone may write (0777), umask 000")
-            << 0777 << QStringLiteral("000") << false << 0666 << int(aki.uid) << int(aki.gid);
+        QTest::newRow("an ordinary folder everyone may write (0777)")
+            << 0777 << QStringLiteral("022") << false << 0666 << int(aki.uid) << int(aki.gid);
     }
     void twoAccountsSavingInTurnKeepOwnerModeAndBothNames()
     {
