@@ -10,10 +10,11 @@ case "$mode" in
   *) echo "usage: $0 [test]" >&2; exit 2 ;;
 esac
 
-# The game, plus what the README's package commands need (cpack's DEB
+# The game (libcanberra plays the desktop's bell; GLib reads the user's
+# event-sound setting), plus what the README's package commands need (cpack's DEB
 # generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
-          libcanberra-dev sound-theme-freedesktop dpkg-dev file)
+          libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
 if [ "$mode" = test ]; then
   # Xvfb and X tools for the end-to-end test, validators for packaging.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin)
