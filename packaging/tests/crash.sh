@@ -4,10 +4,8 @@
 # clicked; the question is left open until the fifth question runs out; the
 # ranking window of the game's end is left with "戻る" (a name typed when one
 # is asked); then the old question is answered with OK. The program must
-# live on and keep this game's name. What OK erases depends on what the
-# question still stood for: when the game's end took the list away from
-# under it, nothing may be erased; when the game's end waited for the
-# question, OK is the player's answer, and the list is erased before the
+# live on and keep this game's name. The game's end waits for the open
+# question: OK is then the player's answer, so the list is erased before the
 # game's score goes in. A game of 0 points places nothing, so the steps are
 # tried up to four times until a game is placed.
 # usage: crash.sh PROGRAM
@@ -92,42 +90,30 @@ for attempt in 1 2 3 4; do
   echo "attempt $attempt: the reset question is open during the fifth question"
 
   asked=0
-  # The fifth question runs out 22 s after it opened.
-  if e2e_until 35 hasgameranking; then
-    echo "the game's end brought its ranking window over the open question"
-    leaveranking "$(gameranking)"
-    dismissstarts
-    confirmed=0
-  else
-    echo "the game's end waits for the open question"
-    confirmed=1
-  fi
+  # The fifth question runs out 22 s after it opened; the game's end must
+  # wait for the open question rather than take its list away.
+  sleep 26
   e2e_alive
-  if e2e_haswin "$questiontitle"; then
-    # Cancel is the default; OK is the other button.
-    e2e_keys "$question" key shift+Tab space
-    e2e_until 5 e2e_nowin "$questiontitle" || e2e_fail "the old question did not close on OK"
-    echo "the old question answered with OK"
-  fi
+  hasgameranking && e2e_fail "the game's end brought its ranking window over the open question"
+  e2e_haswin "$questiontitle" || e2e_fail "the reset question went away on its own"
+  echo "the game's end waits for the open question"
+  # Cancel is the default; OK is the other button.
+  e2e_keys "$question" key shift+Tab space
+  e2e_until 5 e2e_nowin "$questiontitle" || e2e_fail "the old question did not close on OK"
+  echo "the old question answered with OK"
   sleep 1
   e2e_alive
-  if e2e_until 10 hasgameranking; then
-    leaveranking "$(gameranking)"
-  elif [ "$confirmed" = 1 ]; then
-    e2e_fail "the game did not end once the question had closed"
-  fi
+  e2e_until 10 hasgameranking || e2e_fail "the game did not end once the question had closed"
+  leaveranking "$(gameranking)"
   e2e_alive
   dismissstarts
   e2e_alive
   e2e_quit
+  # OK was the player's answer: the earlier names go, then the game's own.
   for name in Aki Ben Chi; do
-    if [ "$confirmed" = 0 ]; then
-      [ -n "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was erased by a question whose list had gone"
-    else
-      [ -z "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was kept though the player answered OK"
-    fi
+    [ -z "$(e2e_nameat "$file" "$name")" ] || e2e_fail "$name was kept though the player answered OK"
   done
-  if [ "$confirmed" = 0 ]; then echo "the earlier names are all kept"; else echo "the earlier names are erased, as confirmed"; fi
+  echo "the earlier names are erased, as confirmed"
   if [ "$asked" = 1 ]; then
     [ -n "$(e2e_nameat "$file" Crash)" ] || e2e_fail "the game's name was asked for but not kept"
     placed=1
