@@ -34,7 +34,7 @@ commandline readcommandline(const QStringList &arguments)
         line.message = parser.errorText() + u'\n';
         return line;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.go = false;
         line.message = parser.helpText();
         return line;

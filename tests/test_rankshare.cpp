@@ -541,6 +541,10 @@ private slots:
             << QStringLiteral("go 0 @/class");
         QTest::newRow("an unknown option stops with code 2")
             << QString() << QStringList{QStringLiteral("--colour")} << QStringLiteral("stop 2 Unknown option 'colour'.");
+        QTest::newRow("help stops with code 0 and names the option")
+            << QString() << QStringList{QStringLiteral("--help")} << QStringLiteral("stop 0 Usage:");
+        QTest::newRow("help with Qt's options too") << QString() << QStringList{QStringLiteral("--help-all")}
+                                                    << QStringLiteral("stop 0 Usage:");
         QTest::newRow("the option without its folder")
             << QString() << QStringList{QStringLiteral("--rankings")}
             << QStringLiteral("stop 2 Missing value after '--rankings'.");
@@ -563,8 +567,13 @@ private slots:
         p.setWorkingDirectory(xdg.path());
         p.start(writer, QStringList{QStringLiteral("options")} + args);
         QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-                 QString(printed).replace(u'@', xdg.path()).trimmed());
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (printed.endsWith(QLatin1String("Usage:"))) {
+            QVERIFY2(out.startsWith(printed), qPrintable(out));
+            QVERIFY(out.contains(QStringLiteral("--rankings <")));
+            return;
+        }
+        QCOMPARE(out, QString(printed).replace(u'@', xdg.path()).trimmed());
     }
 };
 
