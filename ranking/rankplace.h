@@ -8,8 +8,9 @@
 // name the folder instead, for a whole class to share one list with an
 // installed copy: the command line (--rankings FOLDER) or, for every account
 // of the computer, the system-wide setting "rankings" (QSettings, system
-// scope: /etc/xdg/tovak.org/somiruta.conf, or the first folder of
-// XDG_CONFIG_DIRS). A named folder is used as it is, even when it cannot be
+// scope: "rankings=FOLDER" under [General] in /etc/xdg/tovak.org/somiruta.conf,
+// or in tovak.org/somiruta.conf of the folders XDG_CONFIG_DIRS names, the
+// first that has it). A named folder is used as it is, even when it cannot be
 // written.
 
 #include <QCoreApplication>

@@ -520,7 +520,7 @@ private slots:
     }
 
     // --rankings names the folder and wins over the system-wide setting,
-    // which Qt reads from tovak.org/somiruta.conf in the first folder of
+    // which Qt reads from tovak.org/somiruta.conf in the folders of
     // XDG_CONFIG_DIRS (/etc/xdg by default), key "rankings".
     void theCommandLineAndTheSystemSettingNameTheFolder_data()
     {
