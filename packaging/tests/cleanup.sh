@@ -62,7 +62,12 @@ for how in check command abort signal; do
       fail "$how: process $pid ($(ps -o comm= -p "$pid")) was left running"
     fi
   done
-  [ ! -e "/tmp/.X11-unix/X$display" ] || fail "$how: the display :$display is still there"
+  # Other tests running at the same time may have started their own server on
+  # the freed number since: only a socket still claimed by our server counts.
+  if [ -e "/tmp/.X11-unix/X$display" ]; then
+    owner=$(tr -d ' \n' <"/tmp/.X$display-lock" 2>/dev/null || true)
+    [ -n "$owner" ] && [ "$owner" != "$xvfb" ] || fail "$how: the display :$display is still there"
+  fi
   [ ! -e "$tmp" ] || fail "$how: the scratch directory $tmp was left behind"
   echo "$how: status $rc; Xvfb $xvfb, game $game, :$display and $tmp all gone"
 done
