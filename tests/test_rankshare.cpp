@@ -130,6 +130,19 @@ filestat statof(const QString &path)
     return {st.st_uid, st.st_gid, mode_t(st.st_mode & 07777)};
 }
 
+// A folder "class" of root's in the class group, with mode foldermode, in a
+// top folder the accounts may pass through; the path of its ranking file, or
+// an empty text when the folder could not be made so.
+QString classfolder(const QTemporaryDir &top, mode_t foldermode)
+{
+    const QString shared = top.filePath(QStringLiteral("class"));
+    if (!QDir().mkdir(shared) || ::chmod(QFile::encodeName(top.path()).constData(), 0755) != 0
+        || ::chown(QFile::encodeName(shared).constData(), 0, classgroup) != 0
+        || ::chmod(QFile::encodeName(shared).constData(), foldermode) != 0)
+        return {};
+    return QDir(shared).filePath(QStringLiteral("tovak.rnk"));
+}
+
 // Every list of the range, records 1..20, holds round k: name "r<k>", score k.
 int roundof(const rankfile::records &r)
 {
@@ -305,12 +318,8 @@ private slots:
         if (!canswitchaccounts())
             QSKIP("needs root and setpriv to run games as other accounts");
         QTemporaryDir top;
-        const QString shared = top.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(shared));
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-        QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, classgroup) == 0);
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(foldermode)) == 0);
-        const QString file = QDir(shared).filePath(QStringLiteral("tovak.rnk"));
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
 
         QProcess crashed;
         crashed.start(QStringLiteral("sh"), commandof(&aki, QStringLiteral("022"), {QStringLiteral("hold"), file}));
@@ -365,12 +374,8 @@ private slots:
         if (!canswitchaccounts())
             QSKIP("needs root and setpriv to run games as other accounts");
         QTemporaryDir top;
-        const QString shared = top.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(shared));
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-        QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, classgroup) == 0);
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(foldermode)) == 0);
-        const QString file = QDir(shared).filePath(QStringLiteral("tovak.rnk"));
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
         if (teachersfile) {
             write(file, QByteArray());
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
@@ -394,7 +399,7 @@ private slots:
             QCOMPARE(int(st.uid), owner);
             QCOMPARE(int(st.gid), group);
             QCOMPARE(int(st.mode), filemode);
-            QCOMPARE(entries(shared), QStringList{QStringLiteral("tovak.rnk")});
+            QCOMPARE(entries(QFileInfo(file).path()), QStringList{QStringLiteral("tovak.rnk")});
         }
     }
 
