@@ -20,9 +20,7 @@ set -euo pipefail
 here=$1 program=$2 report=$3 how=$4
 . "$here/drive.sh"
 e2e_begin
-mkdir "$E2E_TMP/prog"
-cp "$program" "$E2E_TMP/prog/tovak"
-export ASAN_OPTIONS=detect_leaks=0 HOME=$E2E_TMP
+e2e_copygame "$program"
 e2e_startx
 e2e_open "$E2E_TMP/prog/tovak"
 echo "$E2E_TMP $e2e_xvfb $e2e_pid ${DISPLAY#:}" >"$report"

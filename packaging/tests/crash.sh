@@ -15,9 +15,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=drive.sh
 . "$here/drive.sh"
 e2e_begin
-mkdir "$E2E_TMP/prog"
-cp "$program" "$E2E_TMP/prog/tovak"
-export HOME=$E2E_TMP ASAN_OPTIONS=detect_leaks=0
+e2e_copygame "$program"
 file=$E2E_TMP/prog/tovak.rnk
 questiontitle='^確認$'
 

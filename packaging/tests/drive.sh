@@ -62,6 +62,14 @@ e2e_begin() {
   trap 'exit 143' TERM
 }
 
+# A writable copy of the game: PROGRAM copied to $E2E_TMP/prog/tovak, with
+# the scratch folder as its home.
+e2e_copygame() {
+  mkdir "$E2E_TMP/prog"
+  cp "$1" "$E2E_TMP/prog/tovak"
+  export HOME=$E2E_TMP ASAN_OPTIONS=detect_leaks=0
+}
+
 # Whether process $1 still runs (a zombie waiting to be reaped does not).
 e2e_running() {
   local state
