@@ -394,11 +394,14 @@ QString target(const QString &path)
 QByteArray load(const QString &path)
 {
     const QString t = target(path);
-    QByteArray bytes;
-    if (slurp(copyof(t), bytes))
-        if (auto content = whole(bytes))
-            return *content;
+    // The file first, then the copy: a save in place puts its copy down
+    // before it writes the file and removes it only after the file is on
+    // disk, so a read of the file that met the write finds the copy there.
+    QByteArray bytes, copy;
     slurp(t, bytes);
+    if (slurp(copyof(t), copy))
+        if (auto content = whole(copy))
+            return *content;
     return bytes;
 }
 

@@ -403,6 +403,46 @@ private slots:
         }
     }
 
+    // The ranking window reads the list without the lock. While another
+    // account writes the file in place round after round, every read must
+    // still be one whole round: the copy is there for as long as the file
+    // may be half-written.
+    void aListReadWhileAnotherAccountWritesItInPlaceIsAlwaysWhole()
+    {
+        if (!canswitchaccounts())
+            QSKIP("needs root and setpriv to run games as other accounts");
+        QTemporaryDir top;
+        const QString file = classfolder(top, 01777);
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(storeround(file, 1), outcome::stored);
+        QVERIFY(::chown(QFile::encodeName(file).constData(), aki.uid, aki.gid) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            becomeaccount(&ben);
+            for (qint16 k = 2;; k = qint16(k % 30000 + 1))
+                storeround(file, k);
+        }
+        int reads = 0, torn = 0, rounds = 0, last = 1;
+        QElapsedTimer bound;
+        bound.start();
+        while (bound.elapsed() < 3000) {
+            const int k = roundof(rankfile::read(file));
+            ++reads;
+            if (k < 0)
+                ++torn;
+            else if (k != last)
+                ++rounds, last = k;
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        qInfo("%d reads over %d rounds, %d not whole", reads, rounds, torn);
+        QVERIFY2(rounds > 10, "the other account stored too few rounds to tell");
+        QCOMPARE(torn, 0);
+    }
+
     // A save killed at any moment, hundreds of times: the list always reads
     // as one whole round, never a mix, and the next save leaves nothing but
     // the file. In a sticky folder another pupil's file is written in place.
