@@ -9,3 +9,15 @@ target_link_libraries(rankwriter PRIVATE ranking)
 tovak_test(test_rankshare SOURCES test_rankshare.cpp rankfakes.h LIBS ranking)
 target_compile_definitions(test_rankshare PRIVATE RANKWRITER="$<TARGET_FILE:rankwriter>")
 add_dependencies(test_rankshare rankwriter)
+
+# The shared-folder tests run under the kernel settings Debian 12 boots with;
+# as root, these two set them for the run and put the earlier values back
+# afterwards, also when a test failed. They are the whole machine's settings:
+# the lock keeps any other test that changes them out of the way meanwhile.
+set(kernelsettings ${CMAKE_CURRENT_SOURCE_DIR}/kernelsettings.sh)
+set(kernelsaved ${CMAKE_CURRENT_BINARY_DIR}/kernelsettings.saved)
+add_test(NAME debiansettings_set COMMAND sh ${kernelsettings} set ${kernelsaved})
+add_test(NAME debiansettings_restore COMMAND sh ${kernelsettings} restore ${kernelsaved})
+set_tests_properties(debiansettings_set PROPERTIES FIXTURES_SETUP debiansettings RESOURCE_LOCK kernelsettings)
+set_tests_properties(debiansettings_restore PROPERTIES FIXTURES_CLEANUP debiansettings RESOURCE_LOCK kernelsettings)
+set_tests_properties(test_rankshare PROPERTIES FIXTURES_REQUIRED debiansettings RESOURCE_LOCK kernelsettings)

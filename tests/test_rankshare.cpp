@@ -65,6 +65,31 @@ bool canswitchaccounts()
     return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 2;
 }
 
+// Why a test of a folder several accounts share cannot run here, or an empty
+// text when it can: it needs root, setpriv, and the kernel settings Debian 12
+// boots with, which CTest's fixture (kernelsettings.sh) sets for the run.
+QString cannotshare()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("skipped: needs root, to run games as other accounts through setpriv");
+    if (!canswitchaccounts())
+        return QStringLiteral("skipped: setpriv cannot run the writer as another account here");
+    const struct {
+        const char *name;
+        int debian;
+    } settings[] = {{"protected_regular", 2}, {"protected_symlinks", 1}, {"protected_fifos", 1}};
+    for (const auto &s : settings) {
+        QFile f(QStringLiteral("/proc/sys/fs/") + QLatin1String(s.name));
+        const QByteArray v = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("unreadable");
+        if (v != QByteArray::number(s.debian))
+            return QStringLiteral("skipped: fs.%1 is %2 here, not Debian's %3; run through ctest, whose "
+                                  "fixture sets Debian's values for the run and restores these afterwards")
+                .arg(QLatin1String(s.name), QString::fromLatin1(v))
+                .arg(s.debian);
+    }
+    return {};
+}
+
 struct entry {
     int score;
     QString name;
@@ -315,8 +340,8 @@ private slots:
     {
         QFETCH(int, foldermode);
         QFETCH(bool, takenover);
-        if (!canswitchaccounts())
-            QSKIP("needs root and setpriv to run games as other accounts");
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir top;
         const QString file = classfolder(top, mode_t(foldermode));
         QVERIFY(!file.isEmpty());
@@ -371,8 +396,8 @@ private slots:
         QFETCH(int, filemode);
         QFETCH(int, owner);
         QFETCH(int, group);
-        if (!canswitchaccounts())
-            QSKIP("needs root and setpriv to run games as other accounts");
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir top;
         const QString file = classfolder(top, mode_t(foldermode));
         QVERIFY(!file.isEmpty());
@@ -409,8 +434,8 @@ private slots:
     // may be half-written.
     void aListReadWhileAnotherAccountWritesItInPlaceIsAlwaysWhole()
     {
-        if (!canswitchaccounts())
-            QSKIP("needs root and setpriv to run games as other accounts");
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir top;
         const QString file = classfolder(top, 01777);
         QVERIFY(!file.isEmpty());
@@ -455,8 +480,8 @@ private slots:
     void savesKilledAtAnyMomentLeaveAWholeListAndNoLitter()
     {
         QFETCH(bool, inplace);
-        if (inplace && !canswitchaccounts())
-            QSKIP("needs root and setpriv to run games as other accounts");
+        if (const QString why = cannotshare(); inplace && !why.isEmpty())
+            QSKIP(qPrintable(why));
         const account *who = inplace ? &ben : nullptr;
         QTemporaryDir top;
         const QString folder = top.filePath(QStringLiteral("class"));
