@@ -16,8 +16,12 @@ esac
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
 if [ "$mode" = test ]; then
-  # Xvfb and X tools for the end-to-end test, validators for packaging.
-  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin)
+  # Xvfb and X tools for the end-to-end test, validators for packaging; for the
+  # shared-list tests, strace to slow a game's steps, faketime for the clock
+  # of another computer, util-linux's unshare and setpriv for its host name
+  # and for other accounts.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
+             strace faketime util-linux)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

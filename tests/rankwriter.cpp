@@ -12,6 +12,14 @@
 //   rankwriter hold FILE
 //       crashes in the middle of a change, holding the file's lock, after
 //       saying "held".
+//   rankwriter keep FILE
+//       holds the file's lock in a change, after saying "held", until a line
+//       on standard input; stores nothing.
+//   rankwriter slow FILE RANGE SCORE NAME MS
+//       as commit, except that the change, once it has read the list under
+//       the lock, says "reading" and takes MS milliseconds before it places
+//       SCORE: a game that reads slowly while it holds the lock. Prints the
+//       outcome's number (rankstore::outcome) after "done".
 //   rankwriter path PROGRAMDIR
 //       prints the path rankingpath() chooses for a program there.
 //   rankwriter options ARGUMENTS...
@@ -27,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -82,6 +91,47 @@ int hold(const QString &file)
     return 1;
 }
 
+int keep(const QString &file)
+{
+    rankstore::change(file, [](QByteArray &) {
+        std::printf("held\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        return false;
+    });
+    return 0;
+}
+
+int slow(const QStringList &a)
+{
+    const int range = a[3].toInt();
+    const i16 score = i16(a[4].toInt());
+    const QByteArray name = rankfile::encodename(a[5]);
+    const int ms = a[6].toInt();
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    const auto done = rankfile::update(a[2], [&](rankfile::records &now) {
+        std::printf("reading\n");
+        std::fflush(stdout);
+        QThread::msleep(ms);
+        // Above an equal older score, as the ranking window places it.
+        int p = 0;
+        while (p < 5 && now[5 * range + p].score > score)
+            ++p;
+        if (p == 5)
+            return false;
+        for (int q = 4; q > p; --q)
+            now[5 * range + q] = now[5 * range + q - 1];
+        now[5 * range + p] = {name, score};
+        return true;
+    });
+    std::printf("done %d\n", int(done));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,6 +147,10 @@ int main(int argc, char **argv)
         return loop(a[2]);
     if (mode == QLatin1String("hold") && a.size() == 3)
         return hold(a[2]);
+    if (mode == QLatin1String("keep") && a.size() == 3)
+        return keep(a[2]);
+    if (mode == QLatin1String("slow") && a.size() == 7)
+        return slow(a);
     if (mode == QLatin1String("options")) {
         const commandline line = readcommandline(QStringList{a[0]} + a.mid(2));
         std::printf("%s %d %s\n", line.go ? "go" : "stop", line.code,

@@ -11,15 +11,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <functional>
 #include <grp.h>
+#include <limits>
 #include <memory>
+#include <stdexcept>
+#include <tuple>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +47,7 @@ struct account {
 constexpr gid_t classgroup = 61000;
 const account aki{61001, 61001, true};
 const account ben{61002, 61002, true};
+const account cho{61003, 61003, true};
 
 // The writer's command line, run as who (or as this process when null) with
 // the given umask.
@@ -116,8 +124,14 @@ QList<QStringList> playtogether(const QString &file, int range, const QList<entr
         if (!p->readLine().startsWith("loaded"))
             return {};
     }
+    // QProcess sends what is written only inside one of its waits: flush
+    // each at once, or every game would commit only once the one before it
+    // had finished.
     for (auto &p : running)
         p->write("go\n");
+    for (auto &p : running)
+        if (!p->waitForBytesWritten(20000))
+            return {};
     QList<QStringList> out;
     for (auto &p : running) {
         if (!p->waitForFinished(20000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
@@ -140,6 +154,102 @@ QStringList listof(const QString &file, int range)
 QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// What is beside the list that a save should not have left: anything but the
+// list, its lock (made once, never removed) and an empty copy (which in a
+// sticky folder only the account that made it may remove).
+QStringList litter(const QString &dir)
+{
+    QStringList left;
+    for (const QString &e : entries(dir)) {
+        if (e == QLatin1String("tovak.rnk") || e == QLatin1String("tovak.rnk.lock"))
+            continue;
+        const QFileInfo info(QDir(dir).filePath(e));
+        if (e == QLatin1String("tovak.rnk.new") && !info.isSymLink() && info.isFile() && info.size() == 0)
+            continue;
+        left << e;
+    }
+    return left;
+}
+
+// A writer as who (this process when null), started; or null when it did not
+// start.
+std::unique_ptr<QProcess> startwriter(const account *who, const QStringList &args,
+                                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral("sh"), commandof(who, QStringLiteral("022"), args));
+    if (!p->waitForStarted(20000))
+        return nullptr;
+    return p;
+}
+
+// Writes a line to p's input and sends it at once (QProcess sends only
+// inside one of its waits).
+bool tell(QProcess &p, const char *line)
+{
+    return p.write(line) == qint64(qstrlen(line)) && p.waitForBytesWritten(20000);
+}
+
+// Waits for the next line of p's output and tells whether it starts with
+// what was expected.
+bool says(QProcess &p, const char *expected, int ms = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!p.canReadLine())
+        if (!p.waitForReadyRead(int(qMax<qint64>(1, ms - waited.elapsed()))))
+            return false;
+    return p.readLine().startsWith(expected);
+}
+
+// The rest of a finished writer's output, line by line; empty when it did not
+// end by itself with code 0.
+QStringList finish(QProcess &p)
+{
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Attaches strace to a running process so that every one of the given
+// system calls waits the given microseconds before it runs; returns once the
+// process is traced, or null.
+std::unique_ptr<QProcess> stretch(qint64 pid, const QList<std::pair<QString, int>> &delays)
+{
+    auto tracer = std::make_unique<QProcess>();
+    QStringList args{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
+                     QString::number(pid)};
+    for (const auto &[call, us] : delays)
+        args << QStringLiteral("-e") << QStringLiteral("inject=%1:delay_enter=%2").arg(call).arg(us);
+    tracer->start(QStringLiteral("strace"), args);
+    if (!tracer->waitForStarted(20000))
+        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("TracerPid:") && line.mid(10).trimmed() != "0") {
+                    // Attached is not yet stopped and set up: strace needs
+                    // a moment more before the injections take effect.
+                    QThread::msleep(300);
+                    return tracer;
+                }
+        }
+        QThread::msleep(5);
+    }
+    return nullptr;
+}
+
+void chownmod(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::lchown(p.constData(), uid, gid) != 0 || ::chmod(p.constData(), mode) != 0)
+        throw std::runtime_error("chownmod: " + p.toStdString());
 }
 
 struct filestat {
@@ -266,7 +376,7 @@ private slots:
             if ((n - 1) / 5 != range)
                 QVERIFY2(recordof(bytes, n) == recordof(old, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(bytes.mid(21 * 12), blanktail());
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(litter(dir.path()), QStringList());
     }
 
     // Twenty games, all open at once, on the same list: every commit finds
@@ -287,8 +397,8 @@ private slots:
                                                QStringLiteral("g25:25")}));
     }
 
-    // A game that crashed while it held the lock does not block the room: its
-    // lock is stale at once (its process is gone). A lock held by a live game
+    // A game that crashed while it held the lock does not block the room: the
+    // kernel let go of its lock with its process. A lock held by a live game
     // makes the commit wait a few seconds, then say so and store nothing.
     void aLockLeftByACrashedGameIsTakenOverAndALiveOneMakesTheCommitGiveUp()
     {
@@ -310,13 +420,16 @@ private slots:
         QCOMPARE(out[0].size(), 1);
         QVERIFY(took.elapsed() < 4000);
         QCOMPARE(listof(file, 3)[0], QStringLiteral("Aoi:33"));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(litter(dir.path()), QStringList());
 
         const QByteArray before = contents(file);
-        QLockFile live(file + QStringLiteral(".lock"));
-        QVERIFY(live.tryLock(0));
+        const auto live = startwriter(nullptr, {QStringLiteral("keep"), file});
+        QVERIFY(live);
+        QVERIFY(says(*live, "held"));
         took.restart();
         out = playtogether(file, 3, {entry{44, QStringLiteral("Ren")}});
+        QVERIFY(tell(*live, "\n"));
+        QVERIFY(live->waitForFinished(20000));
         QCOMPARE(out.size(), 1);
         QCOMPARE(out[0].first(), QStringLiteral(u"notice 成績一覧が使用中です"));
         QVERIFY(took.elapsed() >= 4500);
@@ -324,22 +437,19 @@ private slots:
     }
 
     // A game of one pupil crashed while it held the lock of the class's
-    // list. Where the folder lets everyone remove what others made, the next
-    // pupil's game takes the stale lock over. A sticky folder lets nobody but
-    // its maker (or the folder's owner, or root) remove it: the others' games
-    // say the list is in use, and the maker's next game clears it.
-    void aLockLeftByAnotherPupilsCrashedGame_data()
+    // list; the next pupil's game saves at once, whatever the folder lets
+    // others remove (a sticky folder lets nobody but a file's maker remove
+    // it), and without waiting for anything to age.
+    void aLockLeftByAnotherPupilsCrashedGameNeverBlocksTheNext_data()
     {
         QTest::addColumn<int>("foldermode");
-        QTest::addColumn<bool>("takenover");
-        QTest::newRow("a setgid group folder (2775)") << 02775 << true;
-        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777 << true;
-        QTest::newRow("a sticky folder (1777)") << 01777 << false;
+        QTest::newRow("a setgid group folder (2775)") << 02775;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+        QTest::newRow("a sticky folder (1777)") << 01777;
     }
-    void aLockLeftByAnotherPupilsCrashedGame()
+    void aLockLeftByAnotherPupilsCrashedGameNeverBlocksTheNext()
     {
         QFETCH(int, foldermode);
-        QFETCH(bool, takenover);
         if (const QString why = cannotshare(); !why.isEmpty())
             QSKIP(qPrintable(why));
         QTemporaryDir top;
@@ -352,19 +462,18 @@ private slots:
         QCOMPARE(crashed.readAllStandardOutput(), QByteArray("held\n"));
         QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
 
+        QElapsedTimer took;
+        took.start();
         auto out = playtogether(file, 0, {entry{40, QStringLiteral("Ben")}}, &ben);
         QCOMPARE(out.size(), 1);
-        QCOMPARE(out[0].filter(QStringLiteral("notice")),
-                 takenover ? QStringList() : QStringList{QStringLiteral(u"notice 成績一覧が使用中です")});
-        if (!takenover) {
-            out = playtogether(file, 0, {entry{30, QStringLiteral("Aki")}}, &aki);
-            QCOMPARE(out.size(), 1);
-            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
-            QCOMPARE(listof(file, 0)[0], QStringLiteral("Aki:30"));
-        } else {
-            QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
-        }
-        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".lock")));
+        QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+        QVERIFY2(took.elapsed() < 4000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
+        QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
+        out = playtogether(file, 0, {entry{30, QStringLiteral("Aki")}}, &aki);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+        QCOMPARE(listof(file, 0).mid(0, 2), (QStringList{QStringLiteral("Ben:40"), QStringLiteral("Aki:30")}));
+        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
     }
 
     // Two pupils' accounts save in turn into a folder the class shares. The
@@ -424,7 +533,7 @@ private slots:
             QCOMPARE(int(st.uid), owner);
             QCOMPARE(int(st.gid), group);
             QCOMPARE(int(st.mode), filemode);
-            QCOMPARE(entries(QFileInfo(file).path()), QStringList{QStringLiteral("tovak.rnk")});
+            QCOMPARE(litter(QFileInfo(file).path()), QStringList());
         }
     }
 
@@ -550,6 +659,275 @@ private slots:
         QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk"));
         if (inplace)
             QCOMPARE(int(statof(file).uid), int(aki.uid));
+    }
+
+    // Three pupils of a class end their games together: Aki's game lets go of
+    // the lock slowly, Ben's reads slowly while it holds the lock, and Cho's
+    // saves meanwhile. No game may take the lock from another while that one
+    // still holds it, whatever it can find out about the other's process: all
+    // three entries stay.
+    void threeAccountsWithSlowStepsKeepAllThreeEntries_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::newRow("a setgid group folder (2775)") << 02775;
+        QTest::newRow("a sticky folder (1777)") << 01777;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+    }
+    void threeAccountsWithSlowStepsKeepAllThreeEntries()
+    {
+        QFETCH(int, foldermode);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("skipped: needs strace (Debian package strace) to slow a game's steps");
+        QTemporaryDir top;
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
+
+        // LeakSanitizer cannot run in a traced process.
+        QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+        traced.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        const auto a = startwriter(&aki, {QStringLiteral("commit"), file, QStringLiteral("0"), QStringLiteral("30"),
+                                          QStringLiteral("Aki")}, traced);
+        QVERIFY(a && says(*a, "loaded"));
+        const auto b = startwriter(&ben, {QStringLiteral("slow"), file, QStringLiteral("0"), QStringLiteral("20"),
+                                          QStringLiteral("Ben"), QStringLiteral("1500")});
+        QVERIFY(b && says(*b, "loaded"));
+        const auto c = startwriter(&cho, {QStringLiteral("commit"), file, QStringLiteral("0"), QStringLiteral("10"),
+                                          QStringLiteral("Cho")});
+        QVERIFY(c && says(*c, "loaded"));
+        // Every flush to disk and every unlink of Aki's game waits 0.3 s: it
+        // holds the lock a while, and where letting go of a lock ends with
+        // removing a file, it lets go slowly.
+        const auto slowed = stretch(a->processId(), {{QStringLiteral("fdatasync,fsync,unlink"), 300000}});
+        QVERIFY(slowed);
+
+        QVERIFY(tell(*a, "go\n"));
+        QThread::msleep(50); // Aki's game holds the lock by now: Ben's waits for it
+        QVERIFY(tell(*b, "go\n"));
+        QVERIFY(says(*b, "reading", 10000));
+        QVERIFY(tell(*c, "go\n"));
+
+        const QStringList outa = finish(*a), outb = finish(*b), outc = finish(*c);
+        slowed->waitForFinished(20000);
+        QCOMPARE(outa.size(), 1);
+        QVERIFY2(outa[0].startsWith(QLatin1String("done")), qPrintable(outa.join(u'|')));
+        QCOMPARE(outb, QStringList{QStringLiteral("done %1").arg(int(outcome::stored))});
+        QCOMPARE(outc.size(), 1);
+        QVERIFY2(outc[0].startsWith(QLatin1String("done")), qPrintable(outc.join(u'|')));
+        QCOMPARE(listof(file, 0).mid(0, 4), (QStringList{QStringLiteral("Aki:30"), QStringLiteral("Ben:20"),
+                                                         QStringLiteral("Cho:10"), QStringLiteral(":0")}));
+        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+    }
+
+    // One pupil's save left an emptied copy behind (its disk was full, and
+    // another pupil's save put its copy into the list and emptied it), maybe
+    // also the lock file: both are that pupil's, in a sticky folder. Under
+    // protected_regular the kernel refuses any other account an open() with
+    // O_CREAT of them, so the next pupil's saves must open them without it.
+    void anotherPupilsCopyAndLockInAStickyFolderDoNotStopTheNextSave_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("filemode");
+        QTest::addColumn<bool>("lock"); // the lock file is there, made by the same pupil long ago
+
+        QTest::newRow("the copy, in a sticky folder (1777)") << 01777 << int(aki.gid) << 0666 << false;
+        QTest::newRow("the copy, in a sticky group folder (3775)") << 03775 << int(classgroup) << 0664 << false;
+        QTest::newRow("the copy and the lock, in a sticky folder (1777)") << 01777 << int(aki.gid) << 0666 << true;
+        QTest::newRow("the copy and the lock, in a sticky group folder (3775)")
+            << 03775 << int(classgroup) << 0664 << true;
+    }
+    void anotherPupilsCopyAndLockInAStickyFolderDoNotStopTheNextSave()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(int, group);
+        QFETCH(int, filemode);
+        QFETCH(bool, lock);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
+        write(file, earlierfile(blanktail()));
+        chownmod(file, aki.uid, gid_t(group), mode_t(filemode));
+        write(file + QStringLiteral(".new"), QByteArray());
+        chownmod(file + QStringLiteral(".new"), aki.uid, gid_t(group), mode_t(filemode));
+        if (lock) {
+            const QString lockfile = file + QStringLiteral(".lock");
+            write(lockfile, QByteArray());
+            chownmod(lockfile, aki.uid, gid_t(group), mode_t(filemode));
+            const struct timeval hourago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimes(QFile::encodeName(lockfile).constData(), hourago) == 0);
+        }
+
+        for (const auto &[who, score, name] : {std::tuple{&ben, 50, QStringLiteral("Ben")},
+                                               std::tuple{&cho, 49, QStringLiteral("Cho")}}) {
+            const auto out = playtogether(file, 0, {entry{score, name}}, who);
+            QCOMPARE(out.size(), 1);
+            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+        }
+        QCOMPARE(listof(file, 0).mid(0, 3), (QStringList{QStringLiteral("Ben:50"), QStringLiteral("Cho:49"),
+                                                         QStringLiteral(u"やまだ:48")}));
+        QCOMPARE(int(statof(file).uid), int(aki.uid));
+        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+    }
+
+    // A link named like the list, in a sticky folder everyone may write, is
+    // followed only where the kernel's own rule for such folders would follow
+    // it: the link is the saving pupil's own, or the folder owner's. Another
+    // pupil's link pointing at this pupil's notes makes the place one that
+    // cannot be written: the pupil is told, and the notes stay as they were.
+    void aLinkNamedLikeTheListIsFollowedOnlyWhereTheKernelWouldFollowIt_data()
+    {
+        QTest::addColumn<int>("linkowner");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another pupil's link to this pupil's notes") << int(ben.uid) << false;
+        QTest::newRow("this pupil's own link") << int(aki.uid) << true;
+        QTest::newRow("the link of the folder's owner (the teacher)") << 0 << true;
+    }
+    void aLinkNamedLikeTheListIsFollowedOnlyWhereTheKernelWouldFollowIt()
+    {
+        QFETCH(int, linkowner);
+        QFETCH(bool, followed);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, 01777);
+        QVERIFY(!file.isEmpty());
+        const QString home = top.filePath(QStringLiteral("aki"));
+        QVERIFY(QDir().mkdir(home));
+        chownmod(home, aki.uid, aki.gid, 0755);
+        // Where the link is followed, it leads to a list; where it must not
+        // be, to the pupil's notes.
+        const QString notes = QDir(home).filePath(QStringLiteral("notes.txt"));
+        const QByteArray mine = followed ? earlierfile(blanktail()) : QByteArray("Aki's notes, not a ranking list\n");
+        write(notes, mine);
+        chownmod(notes, aki.uid, aki.gid, 0644);
+        QVERIFY(::symlink(QFile::encodeName(notes).constData(), QFile::encodeName(file).constData()) == 0);
+        QVERIFY(::lchown(QFile::encodeName(file).constData(), uid_t(linkowner), uid_t(linkowner)) == 0);
+
+        const auto out = playtogether(file, 0, {entry{50, QStringLiteral("Aki")}}, &aki);
+        QCOMPARE(out.size(), 1);
+        QVERIFY(QFileInfo(file).isSymLink());
+        if (followed) {
+            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+            QCOMPARE(listof(notes, 0).mid(0, 2), (QStringList{QStringLiteral("Aki:50"), QStringLiteral(u"やまだ:48")}));
+        } else {
+            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 保存できません")});
+            QCOMPARE(contents(notes), mine);
+        }
+        const filestat st = statof(notes);
+        QCOMPARE(int(st.uid), int(aki.uid));
+        QCOMPARE(int(st.mode), 0644);
+        QCOMPARE(entries(home), QStringList{QStringLiteral("notes.txt")});
+    }
+
+    // A teacher keeps copies of the list beside it under names of their own.
+    // A pupil's save, in a folder where it could remove them, leaves them be.
+    void aTeachersCopiesBesideTheListStay_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::newRow("a setgid group folder (2775)") << 02775;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+    }
+    void aTeachersCopiesBesideTheListStay()
+    {
+        QFETCH(int, foldermode);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
+        const QStringList copies{QStringLiteral("tovak.rnk.backup"), QStringLiteral("tovak.rnk.old"),
+                                 QStringLiteral("tovak.rnk.2024ab")};
+        const QByteArray kept = earlierfile(strangetail());
+        for (const QString &c : copies) {
+            write(QDir(QFileInfo(file).path()).filePath(c), kept);
+            chownmod(QDir(QFileInfo(file).path()).filePath(c), 0, classgroup, 0664);
+        }
+
+        const auto out = playtogether(file, 0, {entry{40, QStringLiteral("Ben")}}, &ben);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+        QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
+        for (const QString &c : copies)
+            QVERIFY2(contents(QDir(QFileInfo(file).path()).filePath(c)) == kept, qPrintable(c));
+        QCOMPARE(litter(QFileInfo(file).path()), copies);
+    }
+
+    // A list of 1 GiB, nearly all of it a hole (a sparse file): only the
+    // first records mean anything to the game, so loading and saving it cost
+    // what a 900-byte list costs, in time and memory, the disk it takes does
+    // not grow, and whatever lies past the records stays.
+    void aHugeSparseListCostsWhatANormalOneCosts()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("normal")) && QDir(dir.path()).mkdir(QStringLiteral("huge")));
+        const QString normal = dir.filePath(QStringLiteral("normal/tovak.rnk"));
+        const QString huge = dir.filePath(QStringLiteral("huge/tovak.rnk"));
+        const QByteArray list = earlierfile(blanktail());
+        write(normal, list);
+        write(huge, list);
+        constexpr qint64 gib = qint64(1) << 30;
+        const QByteArray tail = "the teacher's own end of file\n";
+        {
+            QFile f(huge);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(gib - tail.size()) && f.write(tail) == tail.size());
+        }
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(huge).constData(), &before) == 0);
+        QCOMPARE(qint64(before.st_size), gib);
+
+        // Best of three, so that another program's moment on the processor
+        // does not count; one that takes a second has failed already.
+        const auto best = [](const std::function<void()> &step) {
+            qint64 least = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 3 && (i == 0 || least < 1000000000); ++i) {
+                QElapsedTimer t;
+                t.start();
+                step();
+                least = qMin(least, t.nsecsElapsed());
+            }
+            return double(least) / 1e6;
+        };
+        qint16 k = 1;
+        const double readnormal = best([&] { rankfile::read(normal); });
+        const double readhuge = best([&] { rankfile::read(huge); });
+        const double savenormal = best([&] { QCOMPARE(storeround(normal, ++k), outcome::stored); });
+        const double savehuge = best([&] { QCOMPARE(storeround(huge, ++k), outcome::stored); });
+        qInfo("load %.2f ms against %.2f ms, save %.2f ms against %.2f ms", readhuge, readnormal, savehuge, savenormal);
+        QVERIFY2(readhuge < readnormal + 5, qPrintable(QStringLiteral("load %1 ms").arg(readhuge)));
+        QVERIFY2(savehuge < savenormal + 5, qPrintable(QStringLiteral("save %1 ms").arg(savehuge)));
+        QCOMPARE(roundof(rankfile::read(huge)), int(k));
+
+        // Peak memory of a process that loads and saves each list once.
+        const auto peak = [&](const QString &file) -> long {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                rankfile::read(file);
+                ::_exit(storeround(file, 7) == outcome::stored ? 0 : 1);
+            }
+            int status = 0;
+            struct rusage used {};
+            if (child < 0 || ::wait4(child, &status, 0, &used) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return -1;
+            return used.ru_maxrss; // kB
+        };
+        const long memnormal = peak(normal), memhuge = peak(huge);
+        qInfo("peak memory %ld kB against %ld kB", memhuge, memnormal);
+        QVERIFY(memnormal > 0 && memhuge > 0);
+        QVERIFY2(memhuge < memnormal + 8192, qPrintable(QStringLiteral("%1 kB").arg(memhuge)));
+
+        struct stat after {};
+        QVERIFY(::stat(QFile::encodeName(huge).constData(), &after) == 0);
+        QCOMPARE(qint64(after.st_size), gib);
+        QVERIFY2(after.st_blocks <= before.st_blocks + 64,
+                 qPrintable(QStringLiteral("%1 blocks of 512 bytes, %2 before").arg(after.st_blocks).arg(before.st_blocks)));
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::ReadOnly) && f.seek(gib - tail.size()));
+        QCOMPARE(f.read(tail.size()), tail);
+        QCOMPARE(litter(QFileInfo(huge).path()), QStringList());
     }
 
     // An installed copy in a folder the pupil cannot write that holds an
