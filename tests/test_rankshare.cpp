@@ -8,6 +8,7 @@
 #include "rankplace.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -51,15 +52,77 @@ const account cho{61003, 61003, true};
 
 // The writer's command line, run as who (or as this process when null) with
 // the given umask.
-QStringList commandof(const account *who, const QString &umask, const QStringList &args)
+// Another computer of the room: its host name, how far its clock is off (as
+// faketime takes it: "+20s", "-5m"), and a folder with its machine-id and
+// boot_id, which are what tells a program that two host names are one
+// machine.
+struct computer {
+    QString host;
+    QString clock;
+    QString ids;
+};
+
+// A computer called host, its identity kept in a folder made in top.
+computer othercomputer(const QTemporaryDir &top, const QString &host, const QString &clock)
+{
+    const QString ids = top.filePath(QStringLiteral("ids-") + host);
+    const QByteArray id = QCryptographicHash::hash(host.toUtf8(), QCryptographicHash::Md5).toHex();
+    QDir().mkdir(ids);
+    fixture::write(QDir(ids).filePath(QStringLiteral("machine-id")), id + '\n');
+    fixture::write(QDir(ids).filePath(QStringLiteral("boot_id")), id.left(8) + '-' + id.mid(8, 4) + '-' + id.mid(12, 4) + '-'
+                                                                     + id.mid(16, 4) + '-' + id.mid(20) + '\n');
+    return {host, clock, ids};
+}
+
+QStringList commandof(const account *who, const QString &umask, const QStringList &args,
+                      const computer *where = nullptr)
 {
     QStringList c{QStringLiteral("-c"), QStringLiteral("umask %1; exec \"$@\"").arg(umask), QStringLiteral("sh")};
+    // A host name of its own in a UTS namespace of its own, and a machine-id
+    // and boot_id of its own in a mount namespace of its own; set as root,
+    // before the account changes.
+    if (where)
+        c << QStringLiteral("unshare") << QStringLiteral("-um") << QStringLiteral("sh") << QStringLiteral("-c")
+          << QStringLiteral("hostname \"$0\" || exit 1; for f in /etc/machine-id /var/lib/dbus/machine-id; do "
+                            "if [ -e \"$f\" ]; then mount --bind \"$1/machine-id\" \"$f\" || exit 1; fi; done; "
+                            "mount --bind \"$1/boot_id\" /proc/sys/kernel/random/boot_id || exit 1; shift; exec \"$@\"")
+          << where->host << where->ids;
     if (who) {
         c << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(who->uid)
           << QStringLiteral("--regid=%1").arg(who->gid)
           << (who->inclass ? QStringLiteral("--groups=%1").arg(classgroup) : QStringLiteral("--clear-groups"));
     }
+    // faketime preloads its library, which AddressSanitizer would refuse to
+    // follow its own.
+    if (where)
+        c << QStringLiteral("env") << QStringLiteral("ASAN_OPTIONS=verify_asan_link_order=0") << QStringLiteral("faketime")
+          << QStringLiteral("-f") << where->clock;
     return c << writer << args;
+}
+
+// Why games of other computers cannot be played here, or an empty text.
+QString cannotplayelsewhere()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("skipped: needs root, for a host name of another computer (unshare -u)");
+    for (const char *tool : {"unshare", "faketime"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return QStringLiteral("skipped: needs %1 (Debian packages util-linux and faketime)").arg(QLatin1String(tool));
+    QProcess p;
+    QTemporaryDir top;
+    const computer other = othercomputer(top, QStringLiteral("othercomputer"), QStringLiteral("+20s"));
+    QStringList c = commandof(nullptr, QStringLiteral("022"), {}, &other);
+    c.removeLast(); // the writer: ask the host name, the machine's id and the clock instead
+    p.start(QStringLiteral("sh"), c << QStringLiteral("sh") << QStringLiteral("-c")
+                                    << QStringLiteral("hostname; cat /etc/machine-id; date +%s"));
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QStringLiteral("skipped: unshare -um, mount --bind or faketime does not run here: ")
+               + QString::fromUtf8(p.readAllStandardError()).trimmed();
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (out.size() != 3 || out[0] != other.host || out[1].toUtf8() + '\n' != contents(QDir(other.ids).filePath(QStringLiteral("machine-id")))
+        || qAbs(out[2].toLongLong() - 20 - ::time(nullptr)) > 5)
+        return QStringLiteral("skipped: the host name, machine-id or clock could not be changed: %1").arg(out.join(u' '));
+    return {};
 }
 
 // The writer, run as a pupil with no mode it knows, ends with its usage code.
@@ -439,25 +502,34 @@ private slots:
     // A game of one pupil crashed while it held the lock of the class's
     // list; the next pupil's game saves at once, whatever the folder lets
     // others remove (a sticky folder lets nobody but a file's maker remove
-    // it), and without waiting for anything to age.
+    // it), and without waiting for anything to age: also when the crashed
+    // game ran on another computer, whose clock is off.
     void aLockLeftByAnotherPupilsCrashedGameNeverBlocksTheNext_data()
     {
         QTest::addColumn<int>("foldermode");
-        QTest::newRow("a setgid group folder (2775)") << 02775;
-        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
-        QTest::newRow("a sticky folder (1777)") << 01777;
+        QTest::addColumn<QString>("clock"); // of the crashed game's computer; empty: this one
+        QTest::newRow("a setgid group folder (2775)") << 02775 << QString();
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777 << QString();
+        QTest::newRow("a sticky folder (1777)") << 01777 << QString();
+        QTest::newRow("2775, crashed on another computer 20 s behind") << 02775 << QStringLiteral("-20s");
+        QTest::newRow("1777, crashed on another computer 5 min ahead") << 01777 << QStringLiteral("+5m");
     }
     void aLockLeftByAnotherPupilsCrashedGameNeverBlocksTheNext()
     {
         QFETCH(int, foldermode);
+        QFETCH(QString, clock);
         if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (const QString why = cannotplayelsewhere(); !clock.isEmpty() && !why.isEmpty())
             QSKIP(qPrintable(why));
         QTemporaryDir top;
         const QString file = classfolder(top, mode_t(foldermode));
         QVERIFY(!file.isEmpty());
 
+        const computer other = othercomputer(top, QStringLiteral("pc-07"), clock);
         QProcess crashed;
-        crashed.start(QStringLiteral("sh"), commandof(&aki, QStringLiteral("022"), {QStringLiteral("hold"), file}));
+        crashed.start(QStringLiteral("sh"), commandof(&aki, QStringLiteral("022"), {QStringLiteral("hold"), file},
+                                                      clock.isEmpty() ? nullptr : &other));
         QVERIFY(crashed.waitForFinished(20000));
         QCOMPARE(crashed.readAllStandardOutput(), QByteArray("held\n"));
         QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
@@ -656,9 +728,148 @@ private slots:
                  qPrintable(QStringLiteral("status %1, entries %2").arg(status).arg(entries(folder).join(u' '))));
         QCOMPARE(roundof(rankfile::read(file)), 31000);
         QCOMPARE(contents(file).size(), 900);
-        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk"));
+        QCOMPARE(litter(folder), QStringList());
         if (inplace)
             QCOMPARE(int(statof(file).uid), int(aki.uid));
+    }
+
+    // The computers of a room share one folder, and their clocks differ.
+    // Games on this computer and games on another one (its own host name,
+    // its clock far ahead or behind) commit at the same instant, round after
+    // round: every entry is kept, and no game finds the list busy.
+    void gamesOfOtherComputersCommittingWithLocalOnesLoseNothing_data()
+    {
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("20 s ahead") << QStringLiteral("+20s");
+        QTest::newRow("20 s behind") << QStringLiteral("-20s");
+        QTest::newRow("10 min ahead") << QStringLiteral("+10m");
+    }
+    void gamesOfOtherComputersCommittingWithLocalOnesLoseNothing()
+    {
+        QFETCH(QString, clock);
+        if (const QString why = cannotplayelsewhere(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
+        const computer other = othercomputer(dir, QStringLiteral("pc-12"), clock);
+        constexpr int rounds = 20, games = 8; // two of each range: all fit
+        int lost = 0, notices = 0;
+        for (int round = 0; round < rounds; ++round) {
+            write(file, QByteArray(21 * 12, '\0'));
+            std::vector<std::unique_ptr<QProcess>> running;
+            for (int g = 0; g < games; ++g) {
+                auto p = std::make_unique<QProcess>();
+                p->start(QStringLiteral("sh"),
+                         commandof(nullptr, QStringLiteral("022"),
+                                   {QStringLiteral("commit"), file, QString::number(g % 4), QString::number(10 + g),
+                                    QStringLiteral("g%1").arg(g)},
+                                   g % 2 ? &other : nullptr));
+                running.push_back(std::move(p));
+            }
+            for (auto &p : running)
+                QVERIFY(says(*p, "loaded"));
+            for (auto &p : running)
+                p->write("go\n");
+            for (auto &p : running)
+                QVERIFY(p->waitForBytesWritten(20000));
+            for (auto &p : running) {
+                const QStringList out = finish(*p);
+                QVERIFY2(!out.isEmpty() && out.last().startsWith(QLatin1String("done")),
+                         qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
+                notices += int(out.size()) - 1;
+            }
+            const auto now = rankfile::read(file);
+            for (int g = 0; g < games; ++g) {
+                bool kept = false;
+                for (int p = 0; p < 5; ++p)
+                    kept = kept || now[5 * (g % 4) + p].name == rankfile::encodename(QStringLiteral("g%1").arg(g));
+                lost += kept ? 0 : 1;
+            }
+        }
+        qInfo("%d of %d entries lost, %d notices", lost, rounds * games, notices);
+        QCOMPARE(lost, 0);
+        QCOMPARE(notices, 0);
+    }
+
+    // Two pupils' games, in the folders a class may share: one's save is
+    // killed at a random moment, then the other saves, and then the roles
+    // change. Every such save is stored, every read after a kill is one whole
+    // round, and nothing is left beside the list that a save made.
+    void killedSavesOfOneAccountNeverStopTheOthers_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::newRow("a sticky folder (1777)") << 01777;
+        QTest::newRow("a setgid group folder (2775)") << 02775;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+    }
+    void killedSavesOfOneAccountNeverStopTheOthers()
+    {
+        QFETCH(int, foldermode);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
+        const QString folder = QFileInfo(file).path();
+        const account *pupils[] = {&aki, &ben};
+        const auto saveas = [&](const account *who, qint16 k) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                becomeaccount(who);
+                ::_exit(int(storeround(file, k)));
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(saveas(&aki, 1), int(outcome::stored));
+
+        int kills = 0, last = 1;
+        QElapsedTimer bound;
+        bound.start();
+        while (kills < 150 && bound.elapsed() < 15000) {
+            const account *killed = pupils[kills % 2], *next = pupils[(kills + 1) % 2];
+            int started[2];
+            QVERIFY(::pipe(started) == 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                becomeaccount(killed);
+                ::close(started[0]);
+                for (qint16 k = qint16(last + 1);; k = qint16(k % 30000 + 1)) {
+                    storeround(file, k);
+                    if (started[1] >= 0 && ::write(started[1], "s", 1) == 1) {
+                        ::close(started[1]);
+                        started[1] = -1;
+                    }
+                }
+            }
+            ::close(started[1]);
+            char c = 0;
+            const bool saving = ::read(started[0], &c, 1) == 1;
+            ::close(started[0]);
+            ::usleep(useconds_t(QRandomGenerator::global()->bounded(0, 3000)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            QVERIFY2(saving, "the killed game stored nothing before the kill");
+            ++kills;
+            QVERIFY2(roundof(rankfile::read(file)) >= 0,
+                     qPrintable(QStringLiteral("kill %1 left a list that is no whole round").arg(kills)));
+            last = qint16(20000 + kills);
+            QElapsedTimer took;
+            took.start();
+            const int done = saveas(next, qint16(last));
+            QVERIFY2(done == int(outcome::stored),
+                     qPrintable(QStringLiteral("kill %1: the other account's save gave %2 after %3 ms; %4")
+                                    .arg(kills)
+                                    .arg(done)
+                                    .arg(took.elapsed())
+                                    .arg(entries(folder).join(u' '))));
+            QCOMPARE(roundof(rankfile::read(file)), last);
+            QCOMPARE(litter(folder), QStringList());
+        }
+        qInfo("%d kills in %lld ms", kills, bound.elapsed());
+        QVERIFY(kills >= 60);
     }
 
     // Three pupils of a class end their games together: Aki's game lets go of
