@@ -5,7 +5,9 @@
 #
 # ROUNDS (10) start-up rounds after the warm-up; QUESTIONS (10) countdowns per
 # phase; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
-# countdowns (22 s each, idle and then under load).
+# countdowns (22 s each, idle and then under load). Ends with the shared
+# rankings' run (bench/rankstress.sh), RANKROUNDS (100) rounds of each of its
+# configurations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -150,9 +152,15 @@ read -r lmin lmed lmax learly llate < <(summary "$tmp/countdown.loaded")
 cdverdict() { [ "$1" = 0 ] && [ "$2" = 0 ] && echo met || echo "**missed**"; }
 
 # ---- report ----------------------------------------------------------------
+# The sections after the tables are kept: the shared rankings' figures, which
+# bench/rankstress.sh writes (run at the end of this script), and the notes.
 notes=
 if [ -f "$out" ]; then
-  notes=$(sed -n '/^## Where the time goes/,$p' "$out")
+  if grep -q '^## Shared rankings under contention' "$out"; then
+    notes=$(sed -n '/^## Shared rankings under contention/,$p' "$out")
+  else
+    notes=$(sed -n '/^## Where the time goes/,$p' "$out")
+  fi
 fi
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 {
@@ -206,3 +214,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   fi
 } >"$out"
 echo "wrote $out"
+
+# ---- shared rankings -------------------------------------------------------
+echo "shared rankings: 2, 4 and 8 games committing at once, on one computer and half on another"
+ROUNDS=${RANKROUNDS:-100} JOBS=$jobs bench/rankstress.sh
