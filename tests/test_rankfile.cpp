@@ -46,6 +46,9 @@ QByteArray zerorecords(int n)
     return b;
 }
 
+// What a folder holds after a change: the list and its lock, which stays.
+const QStringList listandlock{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")};
+
 // The names of what a directory holds, so that leftovers of a save show.
 QStringList entries(const QString &dir)
 {
@@ -292,7 +295,7 @@ private slots:
         for (int n = 1; n <= 75; ++n)
             QVERIFY2(recordof(now, n) == recordof(saved, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(now, saved);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // Records 1..20 become ten spaces and 0; from record 21 on nothing moves.
@@ -452,7 +455,7 @@ private slots:
         }
         QCOMPARE(stored, outcome::failed);
         QCOMPARE(contents(path), earlier);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // Only a regular file is ever opened: a FIFO would block the load for
@@ -516,7 +519,7 @@ private slots:
         QVERIFY(QFileInfo(beside).isSymLink());
         QCOMPARE(QFileInfo(beside).symLinkTarget(), target);
         QCOMPARE(contents(target), record(zeros(), 42) + zerorecords(20) + blanktail());
-        QCOMPARE(entries(lists), QStringList{QStringLiteral("class.rnk")});
+        QCOMPARE(entries(lists), (QStringList{QStringLiteral("class.rnk"), QStringLiteral("class.rnk.lock")}));
         QCOMPARE(entries(program.path()), (QStringList{QStringLiteral("lists"), QStringLiteral("tovak.rnk")}));
         QVERIFY(!QFileInfo::exists(appdata()));
     }
@@ -551,7 +554,7 @@ private slots:
         QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
         QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // A file made for the list in a folder a class shares may be written by
@@ -588,37 +591,35 @@ private slots:
         QCOMPARE(contents(path).size(), bysave ? 900 : 0);
     }
 
-    // QSaveFile's temporary files ("tovak.rnk." and six letters or digits)
-    // left by saves that were killed go at the next save or reset, and
-    // nothing else does. A load removes nothing.
-    void temporaryFilesOfKilledSavesGoAtTheNextChange_data()
+    // Files a teacher keeps beside the list, whatever their names, are never
+    // taken for leftovers of a save: a save or reset removes nothing it did
+    // not make, and a load touches nothing.
+    void theTeachersCopiesBesideTheListSurviveAChange_data()
     {
         QTest::addColumn<bool>("isreset");
         QTest::newRow("a save") << false;
         QTest::newRow("a reset") << true;
     }
-    void temporaryFilesOfKilledSavesGoAtTheNextChange()
+    void theTeachersCopiesBesideTheListSurviveAChange()
     {
         QFETCH(bool, isreset);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         write(path, earlierfile(blanktail()));
-        const QStringList stale{QStringLiteral("tovak.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.zzzzzz")};
-        const QStringList kept{QStringLiteral("other.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.Ab12C"),
-                               QStringLiteral("tovak.rnk.Ab12Cde"), QStringLiteral("tovak.rnk.Ab-2Cd"),
-                               QStringLiteral("tovak.rnk.Dir123"), QStringLiteral("tovak.rnk.Lnk123")};
-        for (const QString &n : stale + kept.mid(0, 4))
-            write(dir.filePath(n), "half a save");
-        QVERIFY(QDir(dir.path()).mkdir(kept[4]));
-        QVERIFY(QFile::link(dir.filePath(kept[0]), dir.filePath(kept[5])));
+        const QStringList kept{QStringLiteral("tovak.rnk.backup"), QStringLiteral("tovak.rnk.old"),
+                               QStringLiteral("tovak.rnk.2024ab"), QStringLiteral("tovak.rnk.Ab12Cd"),
+                               QStringLiteral("tovak.rnk.zzzzzz"), QStringLiteral("tovak.rnk.lock.rmlock")};
+        for (const QString &n : kept)
+            write(dir.filePath(n), "the teacher's " + n.toUtf8());
 
         rankfile::read(path);
-        QCOMPARE(entries(dir.path()).size(), 1 + stale.size() + kept.size());
+        QCOMPARE(entries(dir.path()).size(), 1 + kept.size());
         QCOMPARE(isreset ? rankfile::reset(path) : rewrite(path), outcome::stored);
-        QStringList left = kept + QStringList{QStringLiteral("tovak.rnk")};
+        QStringList left = kept + listandlock;
         left.sort();
         QCOMPARE(entries(dir.path()), left);
-        QCOMPARE(contents(dir.filePath(kept[0])), QByteArray("half a save"));
+        for (const QString &n : kept)
+            QCOMPARE(contents(dir.filePath(n)), "the teacher's " + n.toUtf8());
     }
 
     // An in-place save cut off half-way leaves a torn file beside a complete
@@ -663,7 +664,7 @@ private slots:
         }
         QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(contents(path), spacerecords(20) + content.mid(240));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // A folder named by the teacher holds the list as it is: no per-user

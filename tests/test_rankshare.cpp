@@ -5,13 +5,13 @@
 
 #include "rankfakes.h"
 #include "rankfile.h"
+#include "ranklock.h"
 #include "rankplace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -220,9 +220,10 @@ private slots:
             games << entry{scores[i], QStringLiteral("p%1").arg(i)};
         const auto out = playtogether(file, range, games);
         QCOMPARE(out.size(), games.size());
+        // Only a game whose score others pushed out of the five is told so.
         for (const QStringList &o : out) {
-            QCOMPARE(o.size(), 1); // no notice
-            QVERIFY(o[0].startsWith(QLatin1String("done")));
+            QVERIFY(o.size() == 1 || (o.size() == 2 && o[0] == QStringLiteral(u"notice 成績一覧に入りませんでした")));
+            QVERIFY(o.last().startsWith(QLatin1String("done")));
         }
 
         QStringList now = listof(file, range);
@@ -241,7 +242,7 @@ private slots:
             if ((n - 1) / 5 != range)
                 QVERIFY2(recordof(bytes, n) == recordof(old, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(bytes.mid(21 * 12), blanktail());
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
     }
 
     // Twenty games, all open at once, on the same list: every commit finds
@@ -285,11 +286,11 @@ private slots:
         QCOMPARE(out[0].size(), 1);
         QVERIFY(took.elapsed() < 4000);
         QCOMPARE(listof(file, 3)[0], QStringLiteral("Aoi:33"));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
 
         const QByteArray before = contents(file);
-        QLockFile live(file + QStringLiteral(".lock"));
-        QVERIFY(live.tryLock(0));
+        ranklock live(file + QStringLiteral(".lock"));
+        QVERIFY(live.take(0) == ranklock::held);
         took.restart();
         out = playtogether(file, 3, {entry{44, QStringLiteral("Ren")}});
         QCOMPARE(out.size(), 1);
@@ -309,7 +310,7 @@ private slots:
         QTest::addColumn<bool>("takenover");
         QTest::newRow("a setgid group folder (2775)") << 02775 << true;
         QTest::newRow("an ordinary folder everyone may write (0777)") << 0777 << true;
-        QTest::newRow("a sticky folder (1777)") << 01777 << false;
+        QTest::newRow("a sticky folder (1777)") << 01777 << true;
     }
     void aLockLeftByAnotherPupilsCrashedGame()
     {
@@ -339,7 +340,7 @@ private slots:
         } else {
             QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
         }
-        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".lock")));
+        QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
     }
 
     // Two pupils' accounts save in turn into a folder the class shares. The
@@ -399,7 +400,8 @@ private slots:
             QCOMPARE(int(st.uid), owner);
             QCOMPARE(int(st.gid), group);
             QCOMPARE(int(st.mode), filemode);
-            QCOMPARE(entries(QFileInfo(file).path()), QStringList{QStringLiteral("tovak.rnk")});
+            QCOMPARE(entries(QFileInfo(file).path()),
+                     (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
         }
     }
 
@@ -522,7 +524,7 @@ private slots:
                  qPrintable(QStringLiteral("status %1, entries %2").arg(status).arg(entries(folder).join(u' '))));
         QCOMPARE(roundof(rankfile::read(file)), 31000);
         QCOMPARE(contents(file).size(), 900);
-        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk"));
+        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk tovak.rnk.lock"));
         if (inplace)
             QCOMPARE(int(statof(file).uid), int(aki.uid));
     }
