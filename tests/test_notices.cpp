@@ -52,13 +52,15 @@ notice named(const QString &which)
     if (which == "reset question"_L1)
         return notes::resetquestion();
     if (which == "cannot save"_L1)
-        return notes::cannotsave();
+        return notes::cannotsave(u"/srv/tovak"_s, u"読み取り専用です"_s);
     if (which == "cannot reset"_L1)
-        return notes::cannotreset();
+        return notes::cannotreset(u"/srv/tovak"_s, u"読み取り専用です"_s);
     if (which == "busy save"_L1)
         return notes::busysave();
     if (which == "busy reset"_L1)
         return notes::busyreset();
+    if (which == "pushed out"_L1)
+        return notes::pushedout();
     throw std::invalid_argument("no notice " + which.toStdString());
 }
 
@@ -172,10 +174,16 @@ private slots:
                                         << u"確認"_s << int(notice::question) << int(notice::okcancel)
                                         << int(notice::cancelbutton);
         QTest::newRow("cannot save")
-            << "cannot save" << u"成績一覧を保存できませんでした。\r今回の名前と得点は記録されていません。"_s
+            << "cannot save"
+            << u"成績一覧を保存できませんでした。\r今回の名前と得点は記録されていません。\rフォルダー：/srv/tovak\r理由：読み取り専用です"_s
             << u"保存できません"_s << excl << ok << okbutton;
-        QTest::newRow("cannot reset") << "cannot reset" << u"成績一覧を消去できませんでした。\r記録は元のままです。"_s
-                                      << u"消去できません"_s << excl << ok << okbutton;
+        QTest::newRow("cannot reset")
+            << "cannot reset" << u"成績一覧を消去できませんでした。\r記録は元のままです。\rフォルダー：/srv/tovak\r理由：読み取り専用です"_s
+            << u"消去できません"_s << excl << ok << okbutton;
+        QTest::newRow("pushed out of the list")
+            << "pushed out"
+            << u"ほかの人の記録が先に保存されたため，今回の得点は５位までに入りませんでした。\r今回の名前と得点は記録されていません。"_s
+            << u"成績一覧に入りませんでした"_s << excl << ok << okbutton;
         QTest::newRow("list in use, not saved")
             << "busy save"
             << u"ほかの人が成績一覧を使っていたため，保存できませんでした。\r今回の名前と得点は記録されていません。"_s
@@ -216,8 +224,9 @@ private slots:
         QTest::newRow("start, Enter") << "start" << "Return" << warning << ok << ok << 1 << okbutton;
         QTest::newRow("restart, clicked") << "restart" << "OK" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("range change, Escape") << "range 2" << "Escape" << warning << ok << ok << 2 << okbutton;
-        QTest::newRow("cannot save, Enter") << "cannot save" << "Return" << warning << ok << ok << 2 << okbutton;
-        QTest::newRow("cannot reset, Enter") << "cannot reset" << "Return" << warning << ok << ok << 2 << okbutton;
+        QTest::newRow("cannot save, Enter") << "cannot save" << "Return" << warning << ok << ok << 4 << okbutton;
+        QTest::newRow("cannot reset, Enter") << "cannot reset" << "Return" << warning << ok << ok << 4 << okbutton;
+        QTest::newRow("pushed out, Enter") << "pushed out" << "Return" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("list in use, Enter") << "busy save" << "Return" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("reset question, Enter takes Cancel")
             << "reset question" << "Return" << int(QMessageBox::Question) << okcancel << int(QMessageBox::Cancel)

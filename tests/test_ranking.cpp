@@ -245,31 +245,36 @@ private slots:
     // Two windows open on one file (two pupils, two computers): each shows
     // the rank its load found, and each commit places the score again in the
     // list as the file holds it then. A score that the other games have
-    // pushed out of the five is not stored, and nothing is said.
+    // pushed out of the five is not stored, and the pupil is told so.
     void aCommitPlacesTheScoreAgainInTheListAsItIsThen_data()
     {
         QTest::addColumn<QList<int>>("scores"); // loaded in this order, committed in reverse
         QTest::addColumn<QList<int>>("ranks");  // the rank each window showed
         QTest::addColumn<QStringList>("list");  // range 2 afterwards
+        QTest::addColumn<QList<int>>("told");   // the windows told their score was pushed out
 
         QTest::newRow("two scores both kept in order")
             << QList<int>{25, 45} << QList<int>{4, 2}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:45"), QStringLiteral("Takahashi:40"),
-                           QStringLiteral("Tanaka:30"), QStringLiteral("w0:25")};
+                           QStringLiteral("Tanaka:30"), QStringLiteral("w0:25")}
+            << QList<int>{};
         QTest::newRow("equal scores: the later commit goes above")
             << QList<int>{40, 40} << QList<int>{2, 2}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w0:40"), QStringLiteral("w1:40"),
-                           QStringLiteral("Takahashi:40"), QStringLiteral("Tanaka:30")};
+                           QStringLiteral("Takahashi:40"), QStringLiteral("Tanaka:30")}
+            << QList<int>{};
         QTest::newRow("a score pushed out by the others is not stored")
             << QList<int>{11, 44, 33, 22} << QList<int>{5, 2, 3, 4}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:44"), QStringLiteral("Takahashi:40"),
-                           QStringLiteral("w2:33"), QStringLiteral("Tanaka:30")};
+                           QStringLiteral("w2:33"), QStringLiteral("Tanaka:30")}
+            << QList<int>{0};
     }
     void aCommitPlacesTheScoreAgainInTheListAsItIsThen()
     {
         QFETCH(QList<int>, scores);
         QFETCH(QList<int>, ranks);
         QFETCH(QStringList, list);
+        QFETCH(QList<int>, told);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         QByteArray old = earlierfile(strangetail());
@@ -291,10 +296,15 @@ private slots:
             b->window.typed = QStringLiteral("w%1").arg(i);
             open.push_back(std::move(b));
         }
-        for (auto b = open.rbegin(); b != open.rend(); ++b) {
+        for (auto b = open.rbegin(); b != open.rend(); ++b)
             (*b)->r->commitname();
-            QVERIFY((*b)->box.seen.isEmpty());
-            QCOMPARE((*b)->window.unloads, 1);
+        for (int i = 0; i < int(open.size()); ++i) {
+            const board &b = *open[size_t(i)];
+            const QStringList pushed{QStringLiteral(u"notice 成績一覧に入りませんでした"), QStringLiteral("unload")};
+            QCOMPARE(b.log, told.contains(i) ? pushed : QStringList{QStringLiteral("unload")});
+            if (told.contains(i))
+                QCOMPARE(b.box.seen, QList<notice>{notes::pushedout()});
+            QCOMPARE(b.window.unloads, 1);
         }
 
         const auto now = rankfile::read(path);
@@ -410,28 +420,30 @@ private slots:
     }
 
     // The file cannot take the write: the tables keep what could be read,
-    // the player is told before the window unloads, and the file is as it was.
+    // the player is told (with the folder and the reason) before the window
+    // unloads, and the file is as it was.
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing_data()
     {
         QTest::addColumn<bool>("isreset");
         QTest::addColumn<bool>("folder"); // else the disk fills during the write
-        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
 
-        const QString asked = QStringLiteral("notice ") + notes::resetquestion().title;
-        const QString cannotsave = QStringLiteral("notice ") + notes::cannotsave().title;
-        const QString cannotreset = QStringLiteral("notice ") + notes::cannotreset().title;
-        const QString unload = QStringLiteral("unload");
-        QTest::newRow("a save where a folder has the file's name") << false << true << QStringList{cannotsave, unload};
-        QTest::newRow("a save that fills the disk") << false << false << QStringList{cannotsave, unload};
+        const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
+        const QString toolarge = QStringLiteral(u"ファイルの大きさの上限をこえます");
+        QTest::newRow("a save where a folder has the file's name")
+            << false << true << QStringLiteral(u"保存できません") << notafile;
+        QTest::newRow("a save that fills the disk") << false << false << QStringLiteral(u"保存できません") << toolarge;
         QTest::newRow("a reset where a folder has the file's name")
-            << true << true << QStringList{asked, cannotreset, unload};
-        QTest::newRow("a reset that fills the disk") << true << false << QStringList{asked, cannotreset, unload};
+            << true << true << QStringLiteral(u"消去できません") << notafile;
+        QTest::newRow("a reset that fills the disk") << true << false << QStringLiteral(u"消去できません") << toolarge;
     }
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing()
     {
         QFETCH(bool, isreset);
         QFETCH(bool, folder);
-        QFETCH(QStringList, log);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
         board b;
         const QByteArray old = earlierfile(blanktail());
         if (folder)
@@ -455,16 +467,25 @@ private slots:
             isreset ? b.r->resetranking() : b.r->commitname();
         }
 
+        QStringList log;
+        if (isreset)
+            log << QStringLiteral(u"notice 確認");
+        log << QStringLiteral("notice ") + title << QStringLiteral("unload");
         QCOMPARE(b.log, log);
-        QCOMPARE(b.box.seen.last(), isreset ? notes::cannotreset() : notes::cannotsave());
+        const notice told = b.box.seen.last();
+        QCOMPARE(told, isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
+        QVERIFY2(told.text.endsWith(QStringLiteral(u"\rフォルダー：") + b.dir.path() + QStringLiteral(u"\r理由：") + reason),
+                 qPrintable(told.text));
         if (folder) {
             QVERIFY(QFileInfo(b.path).isDir());
             QVERIFY(QDir(b.path).isEmpty());
         } else {
             QCOMPARE(contents(b.path), old);
         }
-        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("tovak.rnk")});
+        QStringList left{QStringLiteral("tovak.rnk")};
+        if (!folder)
+            left << QStringLiteral("tovak.rnk.lock");
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     }
 };
 
