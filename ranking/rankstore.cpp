@@ -22,6 +22,9 @@ namespace {
 const QByteArray mark = QByteArrayLiteral("TOVAKNEW");
 constexpr qsizetype hashsize = 32;
 constexpr qsizetype trailersize = hashsize + 8 + 8;
+// A change holds the lock for milliseconds; a window that opens while one
+// hangs (a stalled file server) reads without it after this long.
+constexpr int readwaitms = 1000;
 // An earlier version's copy held the whole file; a copy longer than this is
 // none of ours and never read.
 constexpr qsizetype copylimit = 64 * 1024;
@@ -386,7 +389,7 @@ QByteArray load(const QString &path)
     // file and removes it only after the file is on disk, so the file is read
     // first, then the copy.
     ranklock lock(lockof(t));
-    lock.take(lockwaitms, true);
+    lock.take(readwaitms, true);
     QByteArray bytes;
     readhead(t, headsize, bytes);
     if (const auto content = wholecopy(t))

@@ -10,6 +10,8 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <cerrno>
+#include <cstring>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -206,6 +208,38 @@ private slots:
         QCOMPARE(int(n.kind), icon);
         QCOMPARE(int(n.choice), buttons);
         QCOMPARE(int(n.defaultbutton), defaultbutton);
+    }
+
+    // Why a save or reset failed, as the notice words it for a teacher.
+    void aFailureIsGivenInATeachersWords_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        const QString denied = u"書き込みが許可されていません"_s, full = u"ディスクがいっぱいです"_s;
+        const QString nolocks = u"このフォルダーではロックが使えません"_s, server = u"ファイルサーバーとつながりません"_s;
+        QTest::newRow("EACCES") << EACCES << denied;
+        QTest::newRow("EPERM") << EPERM << denied;
+        QTest::newRow("ENOSPC") << ENOSPC << full;
+        QTest::newRow("EDQUOT") << EDQUOT << full;
+        QTest::newRow("EFBIG") << EFBIG << u"ファイルの大きさの上限をこえます"_s;
+        QTest::newRow("EROFS") << EROFS << u"読み取り専用です"_s;
+        QTest::newRow("ENOLCK") << ENOLCK << nolocks;
+        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP << nolocks;
+        QTest::newRow("ELOOP, a link not followed") << ELOOP << u"成績一覧の名前で，ほかの人の作ったリンクが置かれています"_s;
+        QTest::newRow("EISDIR, not a regular file") << EISDIR << u"成績一覧の名前で，ファイルでないものが置かれています"_s;
+        QTest::newRow("ENOENT") << ENOENT << u"フォルダーがありません"_s;
+        QTest::newRow("ENOTDIR") << ENOTDIR << u"フォルダーではありません"_s;
+        QTest::newRow("EIO") << EIO << u"ディスクの読み書きに失敗しました"_s;
+        QTest::newRow("ESTALE") << ESTALE << server;
+        QTest::newRow("ETIMEDOUT") << ETIMEDOUT << server;
+        QTest::newRow("anything else names the system's words")
+            << EXDEV << u"そのほかのエラーです（"_s + QString::fromLocal8Bit(std::strerror(EXDEV)) + u"）"_s;
+    }
+    void aFailureIsGivenInATeachersWords()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(notes::reason(error), reason);
     }
 
     // Each kind of notice through the real message box, over the window

@@ -4,7 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +65,39 @@ QList<int> rowof(const Module1 &m, int range)
 {
     return {m.yourbest[range][0], m.yourbest[range][1], m.yourbest[range][2]};
 }
+
+// While it lives, what this process writes to standard error goes to a file
+// instead, for taken() to hand back.
+class stderrcapture {
+public:
+    stderrcapture()
+    {
+        std::fflush(stderr);
+        saved = ::dup(2);
+        if (file.open())
+            ::dup2(file.handle(), 2);
+    }
+    ~stderrcapture() { restore(); }
+    QByteArray taken() const
+    {
+        const_cast<stderrcapture *>(this)->restore();
+        QFile back(file.fileName());
+        return back.open(QIODevice::ReadOnly) ? back.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved = -1;
+};
 
 QByteArray spacerecords(int n)
 {
@@ -458,14 +496,24 @@ private slots:
         b.window.typed = QStringLiteral("Aoi");
         b.box.answers = {notice::okbutton};
 
+        QByteArray said;
         {
             std::optional<filesizelimit> full;
+            // Room for the line on standard error, none for the copy.
             if (!folder) {
-                full.emplace(100);
+                full.emplace(250);
                 QVERIFY(full->on);
             }
+            const stderrcapture err;
             isreset ? b.r->resetranking() : b.r->commitname();
+            said = err.taken();
         }
+        // One line for whoever looks after the computer: the step, the path
+        // and the system's message.
+        const QByteArray step = folder ? "finding the list " : "writing the copy ";
+        const QString at = folder ? b.path : b.path + QStringLiteral(".new");
+        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: " + step
+                           + QFile::encodeName(at) + ": " + std::strerror(folder ? EISDIR : EFBIG) + "\n");
 
         QStringList log;
         if (isreset)
