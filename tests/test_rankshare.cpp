@@ -263,8 +263,8 @@ private slots:
                                                QStringLiteral("g25:25")}));
     }
 
-    // A game that crashed while it held the lock does not block the room: its
-    // lock is stale at once (its process is gone). A lock held by a live game
+    // A game that crashed while it held the lock does not block the room: the
+    // kernel let go of its lock when it died. A lock held by a live game
     // makes the commit wait a few seconds, then say so and store nothing.
     void aLockLeftByACrashedGameIsTakenOverAndALiveOneMakesTheCommitGiveUp()
     {
@@ -300,10 +300,8 @@ private slots:
     }
 
     // A game of one pupil crashed while it held the lock of the class's
-    // list. Where the folder lets everyone remove what others made, the next
-    // pupil's game takes the stale lock over. A sticky folder lets nobody but
-    // its maker (or the folder's owner, or root) remove it: the others' games
-    // say the list is in use, and the maker's next game clears it.
+    // list. The kernel let go of it, so the next pupil's game stores, in a
+    // sticky folder too; the lock file stays for the next save.
     void aLockLeftByAnotherPupilsCrashedGame_data()
     {
         QTest::addColumn<int>("foldermode");
