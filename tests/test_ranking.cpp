@@ -3,11 +3,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstring>
 #include <unistd.h>
 #include <memory>
@@ -65,6 +67,27 @@ QList<int> rowof(const Module1 &m, int range)
 {
     return {m.yourbest[range][0], m.yourbest[range][1], m.yourbest[range][2]};
 }
+
+// A share without locks, for this process: while flockerror is set, flock()
+// fails with it, as over an NFS mount without a lock manager (ENOLCK) or a
+// file system that has no locks (EOPNOTSUPP). Defined in the test program,
+// it stands in for the C library's.
+int flockerror = 0;
+
+} // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    if (flockerror) {
+        errno = flockerror;
+        return -1;
+    }
+    using real = int (*)(int, int);
+    static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "flock"));
+    return next(fd, operation);
+}
+
+namespace {
 
 // While it lives, what this process writes to standard error goes to a file
 // instead, for taken() to hand back.
@@ -455,6 +478,50 @@ private slots:
         QCOMPARE(b.r->shownname(10), QStringLiteral("Sora      "));
         QCOMPARE(b.r->shownname(11), QStringLiteral("          "));
         QCOMPARE(b.r->shownname(20), QStringLiteral("record 21 "));
+    }
+
+    // A folder on a share that cannot lock files: the commit or reset writes
+    // nothing, not even half-way, and says so, with the folder and the
+    // reason, before the window unloads.
+    void aShareWithoutLocksSaysSoAndWritesNothing_data()
+    {
+        QTest::addColumn<bool>("isreset");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a save, ENOLCK") << false << ENOLCK;
+        QTest::newRow("a save, EOPNOTSUPP") << false << EOPNOTSUPP;
+        QTest::newRow("a reset, ENOLCK") << true << ENOLCK;
+    }
+    void aShareWithoutLocksSaysSoAndWritesNothing()
+    {
+        QFETCH(bool, isreset);
+        QFETCH(int, error);
+        board b;
+        const QByteArray old = earlierfile(strangetail());
+        write(b.path, old);
+        b.shared.lastscore = 45;
+        b.load();
+        QVERIFY(b.r->pending());
+        b.window.typed = QStringLiteral("Aoi");
+        b.box.answers = {notice::okbutton};
+
+        QByteArray said;
+        {
+            flockerror = error;
+            const auto back = qScopeGuard([] { flockerror = 0; });
+            const stderrcapture err;
+            isreset ? b.r->resetranking() : b.r->commitname();
+            said = err.taken();
+        }
+
+        const QString reason = QStringLiteral(u"このフォルダーではロックが使えません");
+        QCOMPARE(b.box.seen.last(),
+                 isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
+        QCOMPARE(b.log.last(), QStringLiteral("unload"));
+        QCOMPARE(contents(b.path), old);
+        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: locking "
+                           + QFile::encodeName(b.path) + ".lock: " + std::strerror(error) + "\n");
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
     }
 
     // The file cannot take the write: the tables keep what could be read,
