@@ -156,8 +156,8 @@ void ranking::resetranking()
 {
     if (working)
         return;
-    const QScopedValueRollback busy(working, true);
     if (box.show(notes::resetquestion()) == notice::okbutton) {
+        const QScopedValueRollback busy(working, true);
         rankstore::failure why;
         const auto done = rankfile::reset(file, &why);
         if (done == rankstore::outcome::busy) {

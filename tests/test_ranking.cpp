@@ -1,5 +1,6 @@
 #include "rankfakes.h"
 #include "ranking.h"
+#include "ranklock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+#include <sys/wait.h>
 #include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
@@ -478,6 +481,61 @@ private slots:
         QCOMPARE(b.r->shownname(10), QStringLiteral("Sora      "));
         QCOMPARE(b.r->shownname(11), QStringLiteral("          "));
         QCOMPARE(b.r->shownname(20), QStringLiteral("record 21 "));
+    }
+
+    // While a commit waits for the lock the event loop runs; what it delivers
+    // meanwhile (the window's close, another Enter) cannot start a second
+    // commit or a reset: the name is stored once and the window unloads once.
+    void aCommitWaitingForTheLockStartsNothingElse()
+    {
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        b.shared.xrange = 1;
+        b.shared.lastscore = 43;
+        b.load();
+        QVERIFY(b.r->pending());
+        b.window.typed = QStringLiteral("Sora");
+
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ranklock l(b.path + QStringLiteral(".lock"));
+            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+            (void)!::write(ready[1], &said, 1);
+            ::usleep(400000);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(said, 'h');
+
+        bool tried = false, saving = false;
+        QTimer::singleShot(100, [&] {
+            tried = true;
+            saving = b.r->saving();
+            b.r->commitname();
+            b.r->resetranking(); // would ask, and no answer is scripted
+        });
+        b.r->commitname();
+        ::waitpid(holder, nullptr, 0);
+
+        QVERIFY(tried);
+        QVERIFY(saving);
+        QVERIFY(!b.r->saving());
+        QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
+        QCOMPARE(b.window.unloads, 1);
+        // Range 1 was Ken 44, たろう 39, ABCDEFGHI 20 and two empty places.
+        QList<int> scores;
+        QStringList names;
+        for (const auto &r : rankfile::read(b.path)) {
+            scores << r.score;
+            names << rankfile::decodename(r.name).trimmed();
+        }
+        QCOMPARE(scores.mid(5, 5), (QList<int>{44, 43, 39, 20, 0}));
+        QCOMPARE(names.mid(5, 3), (QStringList{QStringLiteral("Ken"), QStringLiteral("Sora"), QStringLiteral(u"たろう")}));
     }
 
     // A folder on a share that cannot lock files: the commit or reset writes
