@@ -915,7 +915,7 @@ private slots:
         QTest::addColumn<int>("foldermode");
         QTest::addColumn<QString>("left"); // what the killed save left
         const QList<std::pair<int, const char *>> folders{
-            {01777, "1777"}, {02775, "2775"}, {0777, "0777"}};
+            {01777, "1777"}, {02775, "2775"}, {03775, "3775"}, {0777, "0777"}};
         const QStringList lefts{QStringLiteral("the lock only"), QStringLiteral("half a copy"),
                                 QStringLiteral("a whole copy"), QStringLiteral("a whole copy and a torn file"),
                                 QStringLiteral("an emptied copy")};
@@ -933,7 +933,8 @@ private slots:
         const QString folder = classfolder(top, foldermode, 0, classgroup);
         QVERIFY(!folder.isEmpty());
         const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
-        const int filemode = foldermode == 02775 ? 0664 : 0666;
+        const bool group = (foldermode & 02000) != 0;
+        const int filemode = group ? 0664 : 0666;
         const QByteArray old = earlierfile(strangetail());
         QByteArray fresh = earlierfile(blanktail());
         fresh.replace(22, 2, QByteArray("\x2a\x00", 2)); // record 2: 42 instead of 41
@@ -946,7 +947,7 @@ private slots:
                                                                                             : copy);
         }
         for (const QString &f : entries(folder)) {
-            QVERIFY(giveto(QDir(folder).filePath(f), aki.uid, foldermode == 02775 ? classgroup : aki.gid));
+            QVERIFY(giveto(QDir(folder).filePath(f), aki.uid, group ? classgroup : aki.gid));
             QVERIFY(setmode(QDir(folder).filePath(f), filemode));
         }
         const ino_t lock = inodeof(path + QStringLiteral(".lock"));
@@ -968,7 +969,7 @@ private slots:
         QByteArray expected = left.startsWith(QLatin1String("a whole copy")) ? fresh : earlierfile(blanktail());
         expected.replace(10, 2, QByteArray("\x2f\x00", 2));
         QCOMPARE(contents(path), expected);
-        QCOMPARE(infoof(path), (fileinfo{aki.uid, foldermode == 02775 ? classgroup : aki.gid, filemode}));
+        QCOMPARE(infoof(path), (fileinfo{aki.uid, group ? classgroup : aki.gid, filemode}));
         QCOMPARE(inodeof(path + QStringLiteral(".lock")), lock);
         const QString copy = path + QStringLiteral(".new");
         QVERIFY2(!QFileInfo::exists(copy) || QFileInfo(copy).size() == 0, "a copy with content is left");
