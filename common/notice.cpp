@@ -1,11 +1,20 @@
 #include "notice.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 const QChar cr(u'\r');
 
 notice exclaim(const QString &text, const QString &title)
 {
     return {text, title, notice::exclamation, notice::ok, notice::okbutton};
+}
+
+// What and where, after the notice's own text.
+QString where(const QString &folder, const QString &reason)
+{
+    return cr + QStringLiteral(u"フォルダー：") + folder + cr + QStringLiteral(u"理由：") + reason;
 }
 } // namespace
 
@@ -36,17 +45,17 @@ notice resetquestion()
             notice::question, notice::okcancel, notice::cancelbutton};
 }
 
-notice cannotsave()
+notice cannotsave(const QString &folder, const QString &reason)
 {
     return exclaim(QStringLiteral(u"成績一覧を保存できませんでした。") + cr
-                       + QStringLiteral(u"今回の名前と得点は記録されていません。"),
+                       + QStringLiteral(u"今回の名前と得点は記録されていません。") + where(folder, reason),
                    QStringLiteral(u"保存できません"));
 }
 
-notice cannotreset()
+notice cannotreset(const QString &folder, const QString &reason)
 {
-    return exclaim(QStringLiteral(u"成績一覧を消去できませんでした。") + cr
-                       + QStringLiteral(u"記録は元のままです。"),
+    return exclaim(QStringLiteral(u"成績一覧を消去できませんでした。") + cr + QStringLiteral(u"記録は元のままです。")
+                       + where(folder, reason),
                    QStringLiteral(u"消去できません"));
 }
 
@@ -62,6 +71,53 @@ notice busyreset()
     return exclaim(QStringLiteral(u"ほかの人が成績一覧を使っていたため，消去できませんでした。") + cr
                        + QStringLiteral(u"記録は元のままです。"),
                    QStringLiteral(u"成績一覧が使用中です"));
+}
+
+notice pushedout()
+{
+    return exclaim(QStringLiteral(u"ほかの人の記録が先に保存されたため，今回の得点は５位までに入りませんでした。") + cr
+                       + QStringLiteral(u"今回の名前と得点は記録されていません。"),
+                   QStringLiteral(u"成績一覧に入りませんでした"));
+}
+
+QString reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral(u"書き込みが許可されていません");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral(u"ディスクがいっぱいです");
+    case EFBIG:
+        return QStringLiteral(u"ファイルの大きさの上限をこえます");
+    case EROFS:
+        return QStringLiteral(u"読み取り専用です");
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return QStringLiteral(u"このフォルダーではロックが使えません");
+    case ELOOP:
+        return QStringLiteral(u"成績一覧の名前で，ほかの人の作ったリンクが置かれています");
+    case EISDIR:
+        return QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
+    case ENOENT:
+        return QStringLiteral(u"フォルダーがありません");
+    case ENOTDIR:
+        return QStringLiteral(u"フォルダーではありません");
+    case EIO:
+        return QStringLiteral(u"ディスクの読み書きに失敗しました");
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENOTCONN:
+    case ECONNREFUSED:
+        return QStringLiteral(u"ファイルサーバーとつながりません");
+    default:
+        return QStringLiteral(u"そのほかのエラーです（") + QString::fromLocal8Bit(std::strerror(error))
+               + QStringLiteral(u"）");
+    }
 }
 
 } // namespace notes

@@ -33,9 +33,17 @@ notice start();
 notice restart();
 notice rangechange(const QString &rangename);
 notice resetquestion();
-notice cannotsave();
-notice cannotreset();
+// A save or reset that failed: after the text, the folder of the list and
+// the reason in a teacher's words (reason()).
+notice cannotsave(const QString &folder, const QString &reason);
+notice cannotreset(const QString &folder, const QString &reason);
 // Another game held the shared list for too long; nothing was written.
 notice busysave();
 notice busyreset();
+// The score fitted the list when the window opened, but other games stored
+// theirs meanwhile and the list as saved has no place for it any more.
+notice pushedout();
+
+// Why the list could not be written, from errno, in a teacher's words.
+QString reason(int error);
 } // namespace notes

@@ -60,31 +60,36 @@ records read(const QString &path)
     return parse(rankstore::load(path).left(qint64(readslots) * recordsize));
 }
 
-rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit)
+rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit, rankstore::failure *why)
 {
-    return rankstore::change(path, [&](QByteArray &bytes) {
-        records table = parse(bytes);
-        if (!edit(table))
-            return false;
-        QByteArray content;
-        content.reserve(savedslots * recordsize + qMax<qsizetype>(0, bytes.size() - savedslots * recordsize));
-        for (int s = 0; s < savedslots; ++s)
-            appendrecord(content, s < readslots ? table[s].name : QByteArray(), s < readslots ? table[s].score : i16(0));
-        content += bytes.mid(savedslots * recordsize);
-        bytes = content;
-        return true;
-    });
+    return rankstore::change(
+        path,
+        [&](QByteArray &bytes) {
+            records table = parse(bytes);
+            if (!edit(table))
+                return false;
+            QByteArray content;
+            content.reserve(savedslots * recordsize);
+            for (int s = 0; s < savedslots; ++s)
+                appendrecord(content, s < readslots ? table[s].name : QByteArray(),
+                             s < readslots ? table[s].score : i16(0));
+            bytes = content;
+            return true;
+        },
+        why);
 }
 
-rankstore::outcome reset(const QString &path)
+rankstore::outcome reset(const QString &path, rankstore::failure *why)
 {
-    return rankstore::change(path, [](QByteArray &bytes) {
-        QByteArray content;
-        for (int s = 0; s < resetslots; ++s)
-            appendrecord(content, QByteArray(), 0);
-        bytes = content + bytes.mid(resetslots * recordsize);
-        return true;
-    });
+    return rankstore::change(
+        path,
+        [](QByteArray &bytes) {
+            bytes.clear();
+            for (int s = 0; s < resetslots; ++s)
+                appendrecord(bytes, QByteArray(), 0);
+            return true;
+        },
+        why);
 }
 
 QByteArray encodename(const QString &name)

@@ -9,8 +9,8 @@
 // four best-five lists, record 21 is carried along unread by anyone, records
 // 22..75 are written blank. Nothing here keeps the file open: a read takes
 // what is there, and every change reads the file afresh under its lock and
-// stores it whole (rankstore.h), so a crash, a kill or a full disk leaves the
-// previous file as it was, and games ending together each keep their entry.
+// writes it so that a crash, a kill or a full disk never leaves a torn list
+// (rankstore.h), and games ending together each keep their entry.
 
 #include "int16.h"
 #include "rankstore.h"
@@ -43,15 +43,16 @@ using records = std::array<record, readslots>;
 records read(const QString &path);
 
 // Under the file's lock: reads slots 0..20 as the file holds them now and
-// lets edit change them. When edit returns true the file becomes records
-// 1..75: slots 0..20 (each name cut or space-filled to 10 bytes), records
-// 22..75 ten spaces and 0, then whatever the file held past record 75.
-// Unless stored, the file is as it was.
-rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit);
+// lets edit change them. When edit returns true records 1..75 are written:
+// slots 0..20 (each name cut or space-filled to 10 bytes), records 22..75 ten
+// spaces and 0; whatever the file holds past record 75 stays. Unless stored,
+// the file is as it was; why (when given) says what failed where.
+rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit,
+                          rankstore::failure *why = nullptr);
 
 // Under the file's lock: records 1..20 become ten spaces and 0, every byte
 // from record 21 on stays.
-rankstore::outcome reset(const QString &path);
+rankstore::outcome reset(const QString &path, rankstore::failure *why = nullptr);
 
 // A name in its 10-byte field: code page 932, cut after the last whole
 // character that fits, then space-filled. The few characters that a Japanese

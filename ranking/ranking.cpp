@@ -2,6 +2,10 @@
 
 #include "numtext.h"
 
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 static_assert(rankslots == rankfile::savedslots);
@@ -35,6 +39,22 @@ int placefive(std::array<i16, rankslots> &scores, std::array<QByteArray, rankslo
     scores[pos] = score;
     names[pos] = name;
     return pos;
+}
+
+// A failed save or reset: one line to standard error for whoever looks after
+// the computers, and the folder and reason for the notice.
+struct told {
+    QString folder, reason;
+};
+
+told report(const char *what, const QString &file, rankstore::outcome done, const rankstore::failure &why)
+{
+    const QString path = why.path.isEmpty() ? file : why.path;
+    std::fprintf(stderr, "tovak: %s failed: %s %s: %s\n", what, qPrintable(why.step), qPrintable(path),
+                 std::strerror(why.error));
+    // However the file system words it, a share that cannot lock says so.
+    const int error = done == rankstore::outcome::nolocks ? ENOLCK : why.error;
+    return {why.folder.isEmpty() ? QFileInfo(file).absolutePath() : why.folder, notes::reason(error)};
 }
 
 } // namespace
@@ -93,6 +113,11 @@ void ranking::placescore()
 
 void ranking::commitname()
 {
+    // A save waiting for the lock lets the event loop run; nothing it
+    // delivers may start another.
+    if (working)
+        return;
+    const QScopedValueRollback busy(working, true);
     if (waiting) {
         waiting = false;
         const QByteArray name = rankfile::encodename(window.text1());
@@ -101,34 +126,55 @@ void ranking::commitname()
         // stored theirs since this window loaded.
         const i16 r = i16(rankpos / 5);
         const i16 score = rankscores[rankpos];
-        const auto done = rankfile::update(file, [&](rankfile::records &now) {
-            take(now);
-            if (placefive(rankscores, ranknames, r, score, name) < 0)
-                return false;
-            for (int s = 0; s < rankfile::readslots; ++s)
-                now[s] = {ranknames[s], rankscores[s]};
-            return true;
-        });
-        if (done == rankstore::outcome::busy)
+        bool pushed = false;
+        rankstore::failure why;
+        const auto done = rankfile::update(
+            file,
+            [&](rankfile::records &now) {
+                take(now);
+                pushed = placefive(rankscores, ranknames, r, score, name) < 0;
+                if (pushed)
+                    return false;
+                for (int s = 0; s < rankfile::readslots; ++s)
+                    now[s] = {ranknames[s], rankscores[s]};
+                return true;
+            },
+            &why);
+        if (done == rankstore::outcome::busy) {
             box.show(notes::busysave());
-        else if (done == rankstore::outcome::failed)
-            box.show(notes::cannotsave());
+        } else if (done == rankstore::outcome::failed || done == rankstore::outcome::nolocks) {
+            const told t = report("saving the rankings", file, done, why);
+            box.show(notes::cannotsave(t.folder, t.reason));
+        } else if (pushed) {
+            box.show(notes::pushedout());
+        }
     }
     window.unload();
 }
 
 void ranking::resetranking()
 {
+    if (working)
+        return;
     if (box.show(notes::resetquestion()) == notice::okbutton) {
-        const auto done = rankfile::reset(file);
-        if (done == rankstore::outcome::busy)
+        const QScopedValueRollback busy(working, true);
+        rankstore::failure why;
+        const auto done = rankfile::reset(file, &why);
+        if (done == rankstore::outcome::busy) {
             box.show(notes::busyreset());
-        else if (done != rankstore::outcome::stored)
-            box.show(notes::cannotreset());
+        } else if (done != rankstore::outcome::stored) {
+            const told t = report("erasing the rankings", file, done, why);
+            box.show(notes::cannotreset(t.folder, t.reason));
+        }
     }
     // The tables stay as they are: the next load reads the file afresh.
     waiting = false;
     window.unload();
+}
+
+bool ranking::saving() const
+{
+    return working;
 }
 
 bool ranking::pending() const

@@ -17,9 +17,11 @@
 // lock (rankfile::update), so that games ending at once in a class that shares
 // the list all keep their entries; the rank shown while the name is typed is
 // the one in the lists as loaded. A write that fails leaves the file as it was
-// and says so with a notice (notes::cannotsave, notes::cannotreset, or
-// notes::busysave, notes::busyreset when the lock was not had in time) before
-// the window unloads.
+// and says so with a notice before the window unloads: notes::cannotsave or
+// notes::cannotreset with the folder and the reason (and a line to standard
+// error), notes::busysave or notes::busyreset when the lock was not had in
+// time. A score that the lists as they are at the commit no longer have a
+// place for is not stored, and notes::pushedout says so.
 
 #include "int16.h"
 #include "module1.h"
@@ -46,6 +48,8 @@ public:
 
     // True from a placed score until the window closes.
     bool pending() const;
+    // True while a commit or reset runs (it may wait for the lock).
+    bool saving() const;
     // The name of a slot as the list shows it: up to its first zero character.
     QString shownname(int slot) const;
 
@@ -63,4 +67,5 @@ private:
     Module1 &shared;
     QString file;
     bool waiting = false; // a placed score waits for its name
+    bool working = false; // inside commitname or resetranking
 };

@@ -11,7 +11,7 @@ done
 sudo=
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "These Debian packages are missing and sudo is not installed: ask an administrator to run, as root, apt-get update && apt-get install ${missing[*]} (then run this again)." >&2
+    echo "These Debian packages are missing and sudo is not installed: ask an administrator to run, as root, apt-get update && apt-get install --no-install-recommends ${missing[*]} (then run this again)." >&2
     exit 1
   fi
   sudo=sudo

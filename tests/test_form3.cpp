@@ -7,6 +7,7 @@
 #include "rankfakes.h"
 
 #include "form3.h"
+#include "ranklock.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QTimer>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace fixture;
@@ -317,6 +321,48 @@ private slots:
         QVERIFY(!after.contains("Zed"));
         if (!blanked)
             QCOMPARE(after, before);
+    }
+
+    // Enter while another game holds the list's lock: the event loop runs
+    // while the save waits, the window stays on the screen, a close through
+    // its frame is refused meanwhile, and once the lock is free the name is
+    // stored and the window unloads, once.
+    void aSaveThatWaitsForTheLockKeepsTheWindowUntilItIsStored()
+    {
+        ranked r;
+        r.shared.lastscore = 31;
+        r.open();
+        QTest::keyClicks(r.box(), QStringLiteral("Mio"));
+
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ranklock l(r.file() + QStringLiteral(".lock"));
+            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+            (void)!::write(ready[1], &said, 1);
+            ::usleep(600000);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(said, 'h');
+
+        bool closed = true, shown = false;
+        QTimer::singleShot(150, [&] {
+            shown = r.form->isVisible();
+            closed = r.form->close();
+        });
+        QTest::keyClick(r.box(), Qt::Key_Return);
+        ::waitpid(holder, nullptr, 0);
+
+        QVERIFY(shown);
+        QVERIFY(!closed);
+        QVERIFY(r.gone());
+        QVERIFY(r.notes.seen.isEmpty());
+        QCOMPARE(recordof(contents(r.file()), 1), record(field("Mio       "), 31));
     }
 };
 

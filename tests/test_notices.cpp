@@ -10,6 +10,8 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <cerrno>
+#include <cstring>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,13 +54,15 @@ notice named(const QString &which)
     if (which == "reset question"_L1)
         return notes::resetquestion();
     if (which == "cannot save"_L1)
-        return notes::cannotsave();
+        return notes::cannotsave(u"/srv/tovak"_s, u"読み取り専用です"_s);
     if (which == "cannot reset"_L1)
-        return notes::cannotreset();
+        return notes::cannotreset(u"/srv/tovak"_s, u"読み取り専用です"_s);
     if (which == "busy save"_L1)
         return notes::busysave();
     if (which == "busy reset"_L1)
         return notes::busyreset();
+    if (which == "pushed out"_L1)
+        return notes::pushedout();
     throw std::invalid_argument("no notice " + which.toStdString());
 }
 
@@ -172,10 +176,16 @@ private slots:
                                         << u"確認"_s << int(notice::question) << int(notice::okcancel)
                                         << int(notice::cancelbutton);
         QTest::newRow("cannot save")
-            << "cannot save" << u"成績一覧を保存できませんでした。\r今回の名前と得点は記録されていません。"_s
+            << "cannot save"
+            << u"成績一覧を保存できませんでした。\r今回の名前と得点は記録されていません。\rフォルダー：/srv/tovak\r理由：読み取り専用です"_s
             << u"保存できません"_s << excl << ok << okbutton;
-        QTest::newRow("cannot reset") << "cannot reset" << u"成績一覧を消去できませんでした。\r記録は元のままです。"_s
-                                      << u"消去できません"_s << excl << ok << okbutton;
+        QTest::newRow("cannot reset")
+            << "cannot reset" << u"成績一覧を消去できませんでした。\r記録は元のままです。\rフォルダー：/srv/tovak\r理由：読み取り専用です"_s
+            << u"消去できません"_s << excl << ok << okbutton;
+        QTest::newRow("pushed out of the list")
+            << "pushed out"
+            << u"ほかの人の記録が先に保存されたため，今回の得点は５位までに入りませんでした。\r今回の名前と得点は記録されていません。"_s
+            << u"成績一覧に入りませんでした"_s << excl << ok << okbutton;
         QTest::newRow("list in use, not saved")
             << "busy save"
             << u"ほかの人が成績一覧を使っていたため，保存できませんでした。\r今回の名前と得点は記録されていません。"_s
@@ -200,6 +210,38 @@ private slots:
         QCOMPARE(int(n.defaultbutton), defaultbutton);
     }
 
+    // Why a save or reset failed, as the notice words it for a teacher.
+    void aFailureIsGivenInATeachersWords_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        const QString denied = u"書き込みが許可されていません"_s, full = u"ディスクがいっぱいです"_s;
+        const QString nolocks = u"このフォルダーではロックが使えません"_s, server = u"ファイルサーバーとつながりません"_s;
+        QTest::newRow("EACCES") << EACCES << denied;
+        QTest::newRow("EPERM") << EPERM << denied;
+        QTest::newRow("ENOSPC") << ENOSPC << full;
+        QTest::newRow("EDQUOT") << EDQUOT << full;
+        QTest::newRow("EFBIG") << EFBIG << u"ファイルの大きさの上限をこえます"_s;
+        QTest::newRow("EROFS") << EROFS << u"読み取り専用です"_s;
+        QTest::newRow("ENOLCK") << ENOLCK << nolocks;
+        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP << nolocks;
+        QTest::newRow("ELOOP, a link not followed") << ELOOP << u"成績一覧の名前で，ほかの人の作ったリンクが置かれています"_s;
+        QTest::newRow("EISDIR, not a regular file") << EISDIR << u"成績一覧の名前で，ファイルでないものが置かれています"_s;
+        QTest::newRow("ENOENT") << ENOENT << u"フォルダーがありません"_s;
+        QTest::newRow("ENOTDIR") << ENOTDIR << u"フォルダーではありません"_s;
+        QTest::newRow("EIO") << EIO << u"ディスクの読み書きに失敗しました"_s;
+        QTest::newRow("ESTALE") << ESTALE << server;
+        QTest::newRow("ETIMEDOUT") << ETIMEDOUT << server;
+        QTest::newRow("anything else names the system's words")
+            << EXDEV << u"そのほかのエラーです（"_s + QString::fromLocal8Bit(std::strerror(EXDEV)) + u"）"_s;
+    }
+    void aFailureIsGivenInATeachersWords()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(notes::reason(error), reason);
+    }
+
     // Each kind of notice through the real message box, over the window
     // that was active when it came up, answered by mouse or keyboard.
     void theMessageBoxShowsEachNoticeAndHandsBackTheAnswer_data()
@@ -216,8 +258,9 @@ private slots:
         QTest::newRow("start, Enter") << "start" << "Return" << warning << ok << ok << 1 << okbutton;
         QTest::newRow("restart, clicked") << "restart" << "OK" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("range change, Escape") << "range 2" << "Escape" << warning << ok << ok << 2 << okbutton;
-        QTest::newRow("cannot save, Enter") << "cannot save" << "Return" << warning << ok << ok << 2 << okbutton;
-        QTest::newRow("cannot reset, Enter") << "cannot reset" << "Return" << warning << ok << ok << 2 << okbutton;
+        QTest::newRow("cannot save, Enter") << "cannot save" << "Return" << warning << ok << ok << 4 << okbutton;
+        QTest::newRow("cannot reset, Enter") << "cannot reset" << "Return" << warning << ok << ok << 4 << okbutton;
+        QTest::newRow("pushed out, Enter") << "pushed out" << "Return" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("list in use, Enter") << "busy save" << "Return" << warning << ok << ok << 2 << okbutton;
         QTest::newRow("reset question, Enter takes Cancel")
             << "reset question" << "Return" << int(QMessageBox::Question) << okcancel << int(QMessageBox::Cancel)

@@ -1,5 +1,6 @@
 #include "rankfakes.h"
 #include "rankfile.h"
+#include "ranklock.h"
 #include "rankplace.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,16 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace fixture;
@@ -45,6 +53,9 @@ QByteArray zerorecords(int n)
         b += record(zeros(), 0);
     return b;
 }
+
+// What a folder holds after a change: the list and its lock, which stays.
+const QStringList listandlock{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")};
 
 // The names of what a directory holds, so that leftovers of a save show.
 QStringList entries(const QString &dir)
@@ -115,6 +126,78 @@ fileinfo infoof(const QString &path)
 bool setmode(const QString &path, int mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+
+// Accounts of a computer room; the numbers need no names. The teacher owns
+// the class's folder; both pupils are in the class's group.
+struct account {
+    uid_t uid;
+    gid_t gid;
+};
+constexpr gid_t classgroup = 61000;
+const account aki{61001, 61001};
+const account ben{61002, 61002};
+const account teacher{61003, 61003};
+
+// Runs job in a child process as who (umask 022, in the class's group) and
+// hands back what it returned; "no child" when the child could not become
+// who or died.
+QByteArray as(const account &who, const std::function<QByteArray()> &job)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const gid_t groups[] = {classgroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(who.gid, who.gid, who.gid) != 0
+            || ::setresuid(who.uid, who.uid, who.uid) != 0)
+            ::_exit(3);
+        ::umask(022);
+        const QByteArray said = job();
+        (void)!::write(out[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray("no child");
+}
+
+bool giveto(const QString &path, uid_t uid, gid_t gid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+// A folder for a class, mode and owner as given, inside top (which others
+// may pass through).
+QString classfolder(const QTemporaryDir &top, int mode, uid_t owner, gid_t group)
+{
+    const QString f = QDir(top.path()).filePath(QStringLiteral("class"));
+    if (!setmode(top.path(), 0755) || !QDir().mkdir(f) || !giveto(f, owner, group) || !setmode(f, mode))
+        return {};
+    return f;
+}
+
+ino_t inodeof(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+long maxrsskib()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 } // namespace
@@ -292,7 +375,7 @@ private slots:
         for (int n = 1; n <= 75; ++n)
             QVERIFY2(recordof(now, n) == recordof(saved, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(now, saved);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // Records 1..20 become ten spaces and 0; from record 21 on nothing moves.
@@ -452,7 +535,7 @@ private slots:
         }
         QCOMPARE(stored, outcome::failed);
         QCOMPARE(contents(path), earlier);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // Only a regular file is ever opened: a FIFO would block the load for
@@ -516,7 +599,7 @@ private slots:
         QVERIFY(QFileInfo(beside).isSymLink());
         QCOMPARE(QFileInfo(beside).symLinkTarget(), target);
         QCOMPARE(contents(target), record(zeros(), 42) + zerorecords(20) + blanktail());
-        QCOMPARE(entries(lists), QStringList{QStringLiteral("class.rnk")});
+        QCOMPARE(entries(lists), (QStringList{QStringLiteral("class.rnk"), QStringLiteral("class.rnk.lock")}));
         QCOMPARE(entries(program.path()), (QStringList{QStringLiteral("lists"), QStringLiteral("tovak.rnk")}));
         QVERIFY(!QFileInfo::exists(appdata()));
     }
@@ -551,7 +634,7 @@ private slots:
         QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
         QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // A file made for the list in a folder a class shares may be written by
@@ -588,37 +671,35 @@ private slots:
         QCOMPARE(contents(path).size(), bysave ? 900 : 0);
     }
 
-    // QSaveFile's temporary files ("tovak.rnk." and six letters or digits)
-    // left by saves that were killed go at the next save or reset, and
-    // nothing else does. A load removes nothing.
-    void temporaryFilesOfKilledSavesGoAtTheNextChange_data()
+    // Files a teacher keeps beside the list, whatever their names, are never
+    // taken for leftovers of a save: a save or reset removes nothing it did
+    // not make, and a load touches nothing.
+    void theTeachersCopiesBesideTheListSurviveAChange_data()
     {
         QTest::addColumn<bool>("isreset");
         QTest::newRow("a save") << false;
         QTest::newRow("a reset") << true;
     }
-    void temporaryFilesOfKilledSavesGoAtTheNextChange()
+    void theTeachersCopiesBesideTheListSurviveAChange()
     {
         QFETCH(bool, isreset);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         write(path, earlierfile(blanktail()));
-        const QStringList stale{QStringLiteral("tovak.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.zzzzzz")};
-        const QStringList kept{QStringLiteral("other.rnk.Ab12Cd"), QStringLiteral("tovak.rnk.Ab12C"),
-                               QStringLiteral("tovak.rnk.Ab12Cde"), QStringLiteral("tovak.rnk.Ab-2Cd"),
-                               QStringLiteral("tovak.rnk.Dir123"), QStringLiteral("tovak.rnk.Lnk123")};
-        for (const QString &n : stale + kept.mid(0, 4))
-            write(dir.filePath(n), "half a save");
-        QVERIFY(QDir(dir.path()).mkdir(kept[4]));
-        QVERIFY(QFile::link(dir.filePath(kept[0]), dir.filePath(kept[5])));
+        const QStringList kept{QStringLiteral("tovak.rnk.backup"), QStringLiteral("tovak.rnk.old"),
+                               QStringLiteral("tovak.rnk.2024ab"), QStringLiteral("tovak.rnk.Ab12Cd"),
+                               QStringLiteral("tovak.rnk.zzzzzz"), QStringLiteral("tovak.rnk.lock.rmlock")};
+        for (const QString &n : kept)
+            write(dir.filePath(n), "the teacher's " + n.toUtf8());
 
         rankfile::read(path);
-        QCOMPARE(entries(dir.path()).size(), 1 + stale.size() + kept.size());
+        QCOMPARE(entries(dir.path()).size(), 1 + kept.size());
         QCOMPARE(isreset ? rankfile::reset(path) : rewrite(path), outcome::stored);
-        QStringList left = kept + QStringList{QStringLiteral("tovak.rnk")};
+        QStringList left = kept + listandlock;
         left.sort();
         QCOMPARE(entries(dir.path()), left);
-        QCOMPARE(contents(dir.filePath(kept[0])), QByteArray("half a save"));
+        for (const QString &n : kept)
+            QCOMPARE(contents(dir.filePath(n)), "the teacher's " + n.toUtf8());
     }
 
     // An in-place save cut off half-way leaves a torn file beside a complete
@@ -663,7 +744,7 @@ private slots:
         }
         QCOMPARE(rankfile::reset(path), outcome::stored);
         QCOMPARE(contents(path), spacerecords(20) + content.mid(240));
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("tovak.rnk")});
+        QCOMPARE(entries(dir.path()), listandlock);
     }
 
     // A folder named by the teacher holds the list as it is: no per-user
@@ -716,6 +797,306 @@ private slots:
 
         QCOMPARE(rewrite(path), outcome::stored);
         QCOMPARE(contents(path), earlierfile(blanktail()));
+    }
+
+    // The lock file is made by the first change, with the folder's write bits
+    // on top of the umask, and then stays the same file, empty, through
+    // every later change: nothing removes, truncates or replaces it.
+    void theLockFileIsMadeOnceWithTheFoldersWriteBitsAndNeverRemoved_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<int>("lockmode");
+        QTest::newRow("a sticky folder (1777)") << 01777 << 0666;
+        QTest::newRow("a setgid group folder (2775)") << 02775 << 0664;
+        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777 << 0666;
+        QTest::newRow("a folder only its owner may write (0755)") << 0755 << 0644;
+    }
+    void theLockFileIsMadeOnceWithTheFoldersWriteBitsAndNeverRemoved()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(int, lockmode);
+        QTemporaryDir dir;
+        QVERIFY(setmode(dir.path(), foldermode));
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const QString lock = path + QStringLiteral(".lock");
+        const mode_t before = ::umask(022);
+        const auto restore = qScopeGuard([&] { ::umask(before); });
+
+        rankfile::read(path);
+        QVERIFY2(!QFileInfo::exists(lock), "a read made the lock");
+        QCOMPARE(rewrite(path, 10), outcome::stored);
+        QCOMPARE(infoof(lock).mode, lockmode);
+        const ino_t made = inodeof(lock);
+        QCOMPARE(rankfile::reset(path), outcome::stored);
+        QCOMPARE(rewrite(path, 20), outcome::stored);
+        QCOMPARE(inodeof(lock), made);
+        QCOMPARE(QFileInfo(lock).size(), 0);
+        QCOMPARE(infoof(lock).mode, lockmode);
+        QCOMPARE(entries(dir.path()), listandlock);
+    }
+
+    // The kernel's lock belongs to the open file: a second open of the lock
+    // file, in this process or another, cannot take it while the first holds
+    // it, and takes it at once when the holder lets go or dies.
+    void theLockKeepsOutEveryOtherOpenUntilItsHolderLetsGoOrDies()
+    {
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(QStringLiteral("tovak.rnk.lock"));
+        {
+            ranklock first(lock);
+            QCOMPARE(first.take(0), ranklock::held);
+            ranklock second(lock);
+            QCOMPARE(second.take(50), ranklock::busy);
+            QCOMPARE(ranklock(lock).take(0, true), ranklock::busy);
+        }
+        ranklock again(lock);
+        QCOMPARE(again.take(0), ranklock::held);
+    }
+
+    // A game on another account, or another computer, holds the lock: a
+    // change waits its 5 s, the event loop running meanwhile (a timer keeps
+    // firing, so windows repaint), then gives up with nothing written. Once
+    // the holder is killed the kernel has let go, and the next change goes
+    // through at once.
+    void aChangeWaitsForAHeldLockWithTheEventLoopRunningThenGivesUp()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        const QByteArray old = earlierfile(blanktail());
+        write(path, old);
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ranklock l(path + QStringLiteral(".lock"));
+            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+            (void)!::write(ready[1], &said, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+        ::close(ready[0]);
+        const auto reap = qScopeGuard([&] {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        });
+        QCOMPARE(said, 'h');
+
+        int ticks = 0;
+        QTimer paint;
+        QObject::connect(&paint, &QTimer::timeout, [&] { ++ticks; });
+        paint.start(100);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(rewrite(path, 50), outcome::busy);
+        const qint64 waited = took.elapsed();
+        QVERIFY2(waited >= 4900 && waited < 7000, qPrintable(QString::number(waited)));
+        QVERIFY2(ticks >= 30, qPrintable(QStringLiteral("the timer fired %1 times in %2 ms").arg(ticks).arg(waited)));
+        QCOMPARE(contents(path), old);
+
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        took.restart();
+        QCOMPARE(rewrite(path, 50), outcome::stored);
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(rankfile::read(path)[0].score, i16(50));
+    }
+
+    // Another account's save died at some moment and left its files; the
+    // next save, by a classmate, stores, in every kind of shared folder.
+    // Every file the first pupil made is opened without O_CREAT, which
+    // Debian's protected_regular = 2 refuses for another account's file in a
+    // sticky folder; the classmate cannot remove them there, so a copy that
+    // was put back is emptied instead.
+    void aClassmatesSaveStoresWhateverAKilledSaveOfAnotherAccountLeft_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<QString>("left"); // what the killed save left
+        const QList<std::pair<int, const char *>> folders{
+            {01777, "1777"}, {02775, "2775"}, {03775, "3775"}, {0777, "0777"}};
+        const QStringList lefts{QStringLiteral("the lock only"), QStringLiteral("half a copy"),
+                                QStringLiteral("a whole copy"), QStringLiteral("a whole copy and a torn file"),
+                                QStringLiteral("an emptied copy")};
+        for (const auto &f : folders)
+            for (const QString &l : lefts)
+                QTest::addRow("%s, %s", f.second, qPrintable(l)) << f.first << l;
+    }
+    void aClassmatesSaveStoresWhateverAKilledSaveOfAnotherAccountLeft()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(QString, left);
+        if (::geteuid() != 0)
+            QSKIP("only root can make files of other accounts and run a save as one");
+        QTemporaryDir top;
+        const QString folder = classfolder(top, foldermode, 0, classgroup);
+        QVERIFY(!folder.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        const bool group = (foldermode & 02000) != 0;
+        const int filemode = group ? 0664 : 0666;
+        const QByteArray old = earlierfile(strangetail());
+        QByteArray fresh = earlierfile(blanktail());
+        fresh.replace(22, 2, QByteArray("\x2a\x00", 2)); // record 2: 42 instead of 41
+        write(path, left == QLatin1String("a whole copy and a torn file") ? fresh.left(100) + old.mid(100) : old);
+        write(path + QStringLiteral(".lock"), QByteArray());
+        if (left.contains(QLatin1String("copy"))) {
+            const QByteArray copy = copyfor(fresh);
+            write(path + QStringLiteral(".new"), left == QLatin1String("half a copy")       ? copy.left(100)
+                                                 : left == QLatin1String("an emptied copy") ? QByteArray()
+                                                                                            : copy);
+        }
+        for (const QString &f : entries(folder)) {
+            QVERIFY(giveto(QDir(folder).filePath(f), aki.uid, group ? classgroup : aki.gid));
+            QVERIFY(setmode(QDir(folder).filePath(f), filemode));
+        }
+        const ino_t lock = inodeof(path + QStringLiteral(".lock"));
+        qInfo("fs.protected_regular is %s now", contents(QStringLiteral("/proc/sys/fs/protected_regular")).trimmed().constData());
+
+        const QByteArray said = as(ben, [&] {
+            rankstore::failure why;
+            const outcome done = rankfile::update(
+                path,
+                [](rankfile::records &now) {
+                    now[0].score = 47;
+                    return true;
+                },
+                &why);
+            return QByteArray::number(int(done)) + ' ' + why.step.toUtf8() + ' ' + QByteArray::number(why.error);
+        });
+        QCOMPARE(said, QByteArray::number(int(outcome::stored)) + " " + " 0");
+
+        QByteArray expected = left.startsWith(QLatin1String("a whole copy")) ? fresh : earlierfile(blanktail());
+        expected.replace(10, 2, QByteArray("\x2f\x00", 2));
+        QCOMPARE(contents(path), expected);
+        QCOMPARE(infoof(path), (fileinfo{aki.uid, group ? classgroup : aki.gid, filemode}));
+        QCOMPARE(inodeof(path + QStringLiteral(".lock")), lock);
+        const QString copy = path + QStringLiteral(".new");
+        QVERIFY2(!QFileInfo::exists(copy) || QFileInfo(copy).size() == 0, "a copy with content is left");
+        QCOMPARE(rankfile::read(path)[0].score, i16(47));
+    }
+
+    // A link named like the list is followed only where the kernel's rule
+    // for shared folders would follow it: in a folder that is sticky and
+    // writable by everyone, only a link of this account's or of the folder's
+    // owner. Ben saves; behind the link is a file of his own. A refused link
+    // is a place that cannot be written, and nothing behind it is read.
+    void aLinkIsFollowedOnlyWhereTheKernelsRuleForSharedFoldersWould_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<bool>("teachersfolder"); // else root's
+        QTest::addColumn<QString>("linkowner");
+        QTest::addColumn<bool>("followed");
+        const QString a = QStringLiteral("aki"), b = QStringLiteral("ben"), o = QStringLiteral("owner");
+        QTest::newRow("1777 of root, a classmate's link") << 01777 << false << a << false;
+        QTest::newRow("1777 of root, his own link") << 01777 << false << b << true;
+        QTest::newRow("1777 of root, root's link") << 01777 << false << o << true;
+        QTest::newRow("1777 of the teacher, the teacher's link") << 01777 << true << o << true;
+        QTest::newRow("1777 of the teacher, a classmate's link") << 01777 << true << a << false;
+        QTest::newRow("1777 of the teacher, his own link") << 01777 << true << b << true;
+        QTest::newRow("0777, not sticky, a classmate's link") << 0777 << true << a << true;
+        QTest::newRow("1775, sticky for the group only, a classmate's link") << 01775 << true << a << true;
+    }
+    void aLinkIsFollowedOnlyWhereTheKernelsRuleForSharedFoldersWould()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(bool, teachersfolder);
+        QFETCH(QString, linkowner);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("only root can make links of other accounts and run a save as one");
+        QTemporaryDir top;
+        const uid_t folderowner = teachersfolder ? teacher.uid : 0;
+        const QString folder = classfolder(top, foldermode, folderowner, classgroup);
+        QVERIFY(!folder.isEmpty());
+        const QString home = top.filePath(QStringLiteral("ben"));
+        QVERIFY(QDir().mkdir(home) && giveto(home, ben.uid, ben.gid));
+        const QString notes = QDir(home).filePath(QStringLiteral("notes.txt"));
+        const QByteArray mine = earlierfile(strangetail());
+        write(notes, mine);
+        QVERIFY(giveto(notes, ben.uid, ben.gid) && setmode(notes, 0644));
+        const QString link = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        QVERIFY(QFile::link(notes, link));
+        const uid_t owner = linkowner == QLatin1String("aki") ? aki.uid
+                            : linkowner == QLatin1String("ben") ? ben.uid
+                                                                : folderowner;
+        QVERIFY(giveto(link, owner, classgroup));
+
+        const QByteArray said = as(ben, [&] {
+            rankstore::failure why;
+            const int first = rankfile::read(link)[0].score;
+            const bool writable = rankstore::writable(link);
+            const outcome done = rankfile::update(
+                link,
+                [](rankfile::records &now) {
+                    now[0].score = 7;
+                    return true;
+                },
+                &why);
+            return QStringLiteral("%1 %2 %3 %4").arg(first).arg(writable).arg(int(done)).arg(why.error).toUtf8();
+        });
+        if (followed) {
+            QCOMPARE(said, QStringLiteral("48 1 %1 0").arg(int(outcome::stored)).toUtf8());
+            QCOMPARE(rankfile::read(notes)[0].score, i16(7));
+        } else {
+            QCOMPARE(said, QStringLiteral("0 0 %1 %2").arg(int(outcome::failed)).arg(rankstore::refusedlink).toUtf8());
+            QCOMPARE(contents(notes), mine);
+            QCOMPARE(entries(home), QStringList{QStringLiteral("notes.txt")});
+            QCOMPARE(entries(folder), QStringList{QStringLiteral("tovak.rnk")});
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // A sparse file of 1 GiB whose first 900 bytes are a list costs what a
+    // 900-byte file does: only its head is read and written, its tail is
+    // neither copied nor filled in, and memory stays small.
+    void aHugeSparseFileCostsWhatASmallOneDoes()
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small/tovak.rnk"));
+        const QString huge = dir.filePath(QStringLiteral("huge/tovak.rnk"));
+        QVERIFY(QDir().mkpath(QFileInfo(small).path()) && QDir().mkpath(QFileInfo(huge).path()));
+        const QByteArray list = earlierfile(strangetail());
+        write(small, list);
+        write(huge, list);
+        constexpr qint64 gib = qint64(1) << 30;
+        QVERIFY(QFile::resize(huge, gib));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(huge).constData(), &st) == 0);
+        const blkcnt_t blocks = st.st_blocks;
+
+        const long rss = maxrsskib();
+        // Each file loaded and saved a few times; the fastest round of each.
+        auto round = [](const QString &p) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                rankfile::read(p);
+                if (rewrite(p, i16(30 + i)) != outcome::stored)
+                    return qint64(-1);
+                best = qMin(best, t.nsecsElapsed());
+            }
+            return best;
+        };
+        const qint64 fast = round(small);
+        const qint64 slow = round(huge);
+        QVERIFY(fast >= 0 && slow >= 0);
+        qInfo("a round takes %lld us on 900 bytes, %lld us on 1 GiB", fast / 1000, slow / 1000);
+        QVERIFY2(slow < 3 * fast + 20'000'000, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(slow).arg(fast)));
+        QVERIFY2(maxrsskib() - rss < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(maxrsskib() - rss)));
+
+        QVERIFY(::stat(QFile::encodeName(huge).constData(), &st) == 0);
+        QCOMPARE(qint64(st.st_size), gib);
+        QVERIFY2(st.st_blocks <= blocks + 64, qPrintable(QStringLiteral("%1 blocks, %2 before").arg(st.st_blocks).arg(blocks)));
+        QByteArray head = earlierfile(blanktail());
+        head.replace(10, 2, QByteArray("\x22\x00", 2)); // 34, the last round's
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(900), head);
+        QVERIFY(f.seek(gib / 2));
+        QCOMPARE(f.read(16), QByteArray(16, '\0'));
+        QCOMPARE(entries(QFileInfo(huge).path()), listandlock);
     }
 };
 

@@ -1,10 +1,20 @@
 #include "rankfakes.h"
 #include "ranking.h"
+#include "ranklock.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+#include <sys/wait.h>
+#include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
+#include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +70,60 @@ QList<int> rowof(const Module1 &m, int range)
 {
     return {m.yourbest[range][0], m.yourbest[range][1], m.yourbest[range][2]};
 }
+
+// A share without locks, for this process: while flockerror is set, flock()
+// fails with it, as over an NFS mount without a lock manager (ENOLCK) or a
+// file system that has no locks (EOPNOTSUPP). Defined in the test program,
+// it stands in for the C library's.
+int flockerror = 0;
+
+} // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    if (flockerror) {
+        errno = flockerror;
+        return -1;
+    }
+    using real = int (*)(int, int);
+    static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "flock"));
+    return next(fd, operation);
+}
+
+namespace {
+
+// While it lives, what this process writes to standard error goes to a file
+// instead, for taken() to hand back.
+class stderrcapture {
+public:
+    stderrcapture()
+    {
+        std::fflush(stderr);
+        saved = ::dup(2);
+        if (file.open())
+            ::dup2(file.handle(), 2);
+    }
+    ~stderrcapture() { restore(); }
+    QByteArray taken() const
+    {
+        const_cast<stderrcapture *>(this)->restore();
+        QFile back(file.fileName());
+        return back.open(QIODevice::ReadOnly) ? back.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        saved = -1;
+    }
+    QTemporaryFile file;
+    int saved = -1;
+};
 
 QByteArray spacerecords(int n)
 {
@@ -245,31 +309,36 @@ private slots:
     // Two windows open on one file (two pupils, two computers): each shows
     // the rank its load found, and each commit places the score again in the
     // list as the file holds it then. A score that the other games have
-    // pushed out of the five is not stored, and nothing is said.
+    // pushed out of the five is not stored, and the pupil is told so.
     void aCommitPlacesTheScoreAgainInTheListAsItIsThen_data()
     {
         QTest::addColumn<QList<int>>("scores"); // loaded in this order, committed in reverse
         QTest::addColumn<QList<int>>("ranks");  // the rank each window showed
         QTest::addColumn<QStringList>("list");  // range 2 afterwards
+        QTest::addColumn<QList<int>>("told");   // the windows told their score was pushed out
 
         QTest::newRow("two scores both kept in order")
             << QList<int>{25, 45} << QList<int>{4, 2}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:45"), QStringLiteral("Takahashi:40"),
-                           QStringLiteral("Tanaka:30"), QStringLiteral("w0:25")};
+                           QStringLiteral("Tanaka:30"), QStringLiteral("w0:25")}
+            << QList<int>{};
         QTest::newRow("equal scores: the later commit goes above")
             << QList<int>{40, 40} << QList<int>{2, 2}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w0:40"), QStringLiteral("w1:40"),
-                           QStringLiteral("Takahashi:40"), QStringLiteral("Tanaka:30")};
+                           QStringLiteral("Takahashi:40"), QStringLiteral("Tanaka:30")}
+            << QList<int>{};
         QTest::newRow("a score pushed out by the others is not stored")
             << QList<int>{11, 44, 33, 22} << QList<int>{5, 2, 3, 4}
             << QStringList{QStringLiteral("Sato:50"), QStringLiteral("w1:44"), QStringLiteral("Takahashi:40"),
-                           QStringLiteral("w2:33"), QStringLiteral("Tanaka:30")};
+                           QStringLiteral("w2:33"), QStringLiteral("Tanaka:30")}
+            << QList<int>{0};
     }
     void aCommitPlacesTheScoreAgainInTheListAsItIsThen()
     {
         QFETCH(QList<int>, scores);
         QFETCH(QList<int>, ranks);
         QFETCH(QStringList, list);
+        QFETCH(QList<int>, told);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         QByteArray old = earlierfile(strangetail());
@@ -291,10 +360,15 @@ private slots:
             b->window.typed = QStringLiteral("w%1").arg(i);
             open.push_back(std::move(b));
         }
-        for (auto b = open.rbegin(); b != open.rend(); ++b) {
+        for (auto b = open.rbegin(); b != open.rend(); ++b)
             (*b)->r->commitname();
-            QVERIFY((*b)->box.seen.isEmpty());
-            QCOMPARE((*b)->window.unloads, 1);
+        for (int i = 0; i < int(open.size()); ++i) {
+            const board &b = *open[size_t(i)];
+            const QStringList pushed{QStringLiteral(u"notice 成績一覧に入りませんでした"), QStringLiteral("unload")};
+            QCOMPARE(b.log, told.contains(i) ? pushed : QStringList{QStringLiteral("unload")});
+            if (told.contains(i))
+                QCOMPARE(b.box.seen, QList<notice>{notes::pushedout()});
+            QCOMPARE(b.window.unloads, 1);
         }
 
         const auto now = rankfile::read(path);
@@ -409,29 +483,130 @@ private slots:
         QCOMPARE(b.r->shownname(20), QStringLiteral("record 21 "));
     }
 
+    // While a commit waits for the lock the event loop runs; what it delivers
+    // meanwhile (the window's close, another Enter) cannot start a second
+    // commit or a reset: the name is stored once and the window unloads once.
+    void aCommitWaitingForTheLockStartsNothingElse()
+    {
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        b.shared.xrange = 1;
+        b.shared.lastscore = 43;
+        b.load();
+        QVERIFY(b.r->pending());
+        b.window.typed = QStringLiteral("Sora");
+
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ranklock l(b.path + QStringLiteral(".lock"));
+            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+            (void)!::write(ready[1], &said, 1);
+            ::usleep(400000);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(said, 'h');
+
+        bool tried = false, saving = false;
+        QTimer::singleShot(100, [&] {
+            tried = true;
+            saving = b.r->saving();
+            b.r->commitname();
+            b.r->resetranking(); // would ask, and no answer is scripted
+        });
+        b.r->commitname();
+        ::waitpid(holder, nullptr, 0);
+
+        QVERIFY(tried);
+        QVERIFY(saving);
+        QVERIFY(!b.r->saving());
+        QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
+        QCOMPARE(b.window.unloads, 1);
+        // Range 1 was Ken 44, たろう 39, ABCDEFGHI 20 and two empty places.
+        QList<int> scores;
+        QStringList names;
+        for (const auto &r : rankfile::read(b.path)) {
+            scores << r.score;
+            names << rankfile::decodename(r.name).trimmed();
+        }
+        QCOMPARE(scores.mid(5, 5), (QList<int>{44, 43, 39, 20, 0}));
+        QCOMPARE(names.mid(5, 3), (QStringList{QStringLiteral("Ken"), QStringLiteral("Sora"), QStringLiteral(u"たろう")}));
+    }
+
+    // A folder on a share that cannot lock files: the commit or reset writes
+    // nothing, not even half-way, and says so, with the folder and the
+    // reason, before the window unloads.
+    void aShareWithoutLocksSaysSoAndWritesNothing_data()
+    {
+        QTest::addColumn<bool>("isreset");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a save, ENOLCK") << false << ENOLCK;
+        QTest::newRow("a save, EOPNOTSUPP") << false << EOPNOTSUPP;
+        QTest::newRow("a reset, ENOLCK") << true << ENOLCK;
+    }
+    void aShareWithoutLocksSaysSoAndWritesNothing()
+    {
+        QFETCH(bool, isreset);
+        QFETCH(int, error);
+        board b;
+        const QByteArray old = earlierfile(strangetail());
+        write(b.path, old);
+        b.shared.lastscore = 45;
+        b.load();
+        QVERIFY(b.r->pending());
+        b.window.typed = QStringLiteral("Aoi");
+        b.box.answers = {notice::okbutton};
+
+        QByteArray said;
+        {
+            flockerror = error;
+            const auto back = qScopeGuard([] { flockerror = 0; });
+            const stderrcapture err;
+            isreset ? b.r->resetranking() : b.r->commitname();
+            said = err.taken();
+        }
+
+        const QString reason = QStringLiteral(u"このフォルダーではロックが使えません");
+        QCOMPARE(b.box.seen.last(),
+                 isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
+        QCOMPARE(b.log.last(), QStringLiteral("unload"));
+        QCOMPARE(contents(b.path), old);
+        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: locking "
+                           + QFile::encodeName(b.path) + ".lock: " + std::strerror(error) + "\n");
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
+    }
+
     // The file cannot take the write: the tables keep what could be read,
-    // the player is told before the window unloads, and the file is as it was.
+    // the player is told (with the folder and the reason) before the window
+    // unloads, and the file is as it was.
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing_data()
     {
         QTest::addColumn<bool>("isreset");
         QTest::addColumn<bool>("folder"); // else the disk fills during the write
-        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
 
-        const QString asked = QStringLiteral("notice ") + notes::resetquestion().title;
-        const QString cannotsave = QStringLiteral("notice ") + notes::cannotsave().title;
-        const QString cannotreset = QStringLiteral("notice ") + notes::cannotreset().title;
-        const QString unload = QStringLiteral("unload");
-        QTest::newRow("a save where a folder has the file's name") << false << true << QStringList{cannotsave, unload};
-        QTest::newRow("a save that fills the disk") << false << false << QStringList{cannotsave, unload};
+        const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
+        const QString toolarge = QStringLiteral(u"ファイルの大きさの上限をこえます");
+        QTest::newRow("a save where a folder has the file's name")
+            << false << true << QStringLiteral(u"保存できません") << notafile;
+        QTest::newRow("a save that fills the disk") << false << false << QStringLiteral(u"保存できません") << toolarge;
         QTest::newRow("a reset where a folder has the file's name")
-            << true << true << QStringList{asked, cannotreset, unload};
-        QTest::newRow("a reset that fills the disk") << true << false << QStringList{asked, cannotreset, unload};
+            << true << true << QStringLiteral(u"消去できません") << notafile;
+        QTest::newRow("a reset that fills the disk") << true << false << QStringLiteral(u"消去できません") << toolarge;
     }
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing()
     {
         QFETCH(bool, isreset);
         QFETCH(bool, folder);
-        QFETCH(QStringList, log);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
         board b;
         const QByteArray old = earlierfile(blanktail());
         if (folder)
@@ -446,25 +621,44 @@ private slots:
         b.window.typed = QStringLiteral("Aoi");
         b.box.answers = {notice::okbutton};
 
+        QByteArray said;
         {
             std::optional<filesizelimit> full;
+            // Room for the line on standard error, none for the copy.
             if (!folder) {
-                full.emplace(100);
+                full.emplace(250);
                 QVERIFY(full->on);
             }
+            const stderrcapture err;
             isreset ? b.r->resetranking() : b.r->commitname();
+            said = err.taken();
         }
+        // One line for whoever looks after the computer: the step, the path
+        // and the system's message.
+        const QByteArray step = folder ? "finding the list " : "writing the copy ";
+        const QString at = folder ? b.path : b.path + QStringLiteral(".new");
+        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: " + step
+                           + QFile::encodeName(at) + ": " + std::strerror(folder ? EISDIR : EFBIG) + "\n");
 
+        QStringList log;
+        if (isreset)
+            log << QStringLiteral(u"notice 確認");
+        log << QStringLiteral("notice ") + title << QStringLiteral("unload");
         QCOMPARE(b.log, log);
-        QCOMPARE(b.box.seen.last(), isreset ? notes::cannotreset() : notes::cannotsave());
+        const notice told = b.box.seen.last();
+        QCOMPARE(told, isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
+        QVERIFY2(told.text.endsWith(QStringLiteral(u"\rフォルダー：") + b.dir.path() + QStringLiteral(u"\r理由：") + reason),
+                 qPrintable(told.text));
         if (folder) {
             QVERIFY(QFileInfo(b.path).isDir());
             QVERIFY(QDir(b.path).isEmpty());
         } else {
             QCOMPARE(contents(b.path), old);
         }
-        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("tovak.rnk")});
+        QStringList left{QStringLiteral("tovak.rnk")};
+        if (!folder)
+            left << QStringLiteral("tovak.rnk.lock");
+        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     }
 };
 

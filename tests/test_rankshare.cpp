@@ -418,9 +418,10 @@ private slots:
             games << entry{scores[i], QStringLiteral("p%1").arg(i)};
         const auto out = playtogether(file, range, games);
         QCOMPARE(out.size(), games.size());
+        // Only a game whose score others pushed out of the five is told so.
         for (const QStringList &o : out) {
-            QCOMPARE(o.size(), 1); // no notice
-            QVERIFY(o[0].startsWith(QLatin1String("done")));
+            QVERIFY(o.size() == 1 || (o.size() == 2 && o[0] == QStringLiteral(u"notice 成績一覧に入りませんでした")));
+            QVERIFY(o.last().startsWith(QLatin1String("done")));
         }
 
         QStringList now = listof(file, range);
@@ -439,7 +440,7 @@ private slots:
             if ((n - 1) / 5 != range)
                 QVERIFY2(recordof(bytes, n) == recordof(old, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(bytes.mid(21 * 12), blanktail());
-        QCOMPARE(litter(dir.path()), QStringList());
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
     }
 
     // Twenty games, all open at once, on the same list: every commit finds
@@ -461,7 +462,7 @@ private slots:
     }
 
     // A game that crashed while it held the lock does not block the room: the
-    // kernel let go of its lock with its process. A lock held by a live game
+    // kernel let go of its lock when it died. A lock held by a live game
     // makes the commit wait a few seconds, then say so and store nothing.
     void aLockLeftByACrashedGameIsTakenOverAndALiveOneMakesTheCommitGiveUp()
     {
@@ -483,7 +484,7 @@ private slots:
         QCOMPARE(out[0].size(), 1);
         QVERIFY(took.elapsed() < 4000);
         QCOMPARE(listof(file, 3)[0], QStringLiteral("Aoi:33"));
-        QCOMPARE(litter(dir.path()), QStringList());
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
 
         const QByteArray before = contents(file);
         const auto live = startwriter(nullptr, {QStringLiteral("keep"), file});
@@ -546,6 +547,7 @@ private slots:
         QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
         QCOMPARE(listof(file, 0).mid(0, 2), (QStringList{QStringLiteral("Ben:40"), QStringLiteral("Aki:30")}));
         QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+        QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
     }
 
     // Two pupils' accounts save in turn into a folder the class shares. The
@@ -605,7 +607,8 @@ private slots:
             QCOMPARE(int(st.uid), owner);
             QCOMPARE(int(st.gid), group);
             QCOMPARE(int(st.mode), filemode);
-            QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+            QCOMPARE(entries(QFileInfo(file).path()),
+                     (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
         }
     }
 
@@ -728,7 +731,7 @@ private slots:
                  qPrintable(QStringLiteral("status %1, entries %2").arg(status).arg(entries(folder).join(u' '))));
         QCOMPARE(roundof(rankfile::read(file)), 31000);
         QCOMPARE(contents(file).size(), 900);
-        QCOMPARE(litter(folder), QStringList());
+        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk tovak.rnk.lock"));
         if (inplace)
             QCOMPARE(int(statof(file).uid), int(aki.uid));
     }

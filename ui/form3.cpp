@@ -138,6 +138,11 @@ void Form3::back()
 
 void Form3::closeEvent(QCloseEvent *e)
 {
+    // A save that waits for the lock finishes and closes the window itself.
+    if (tables.saving()) {
+        e->ignore();
+        return;
+    }
     // Closed through the window frame: leave as "戻る" does, so that a
     // pending name is stored with what the box holds.
     back();
