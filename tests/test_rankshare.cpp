@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +238,23 @@ QStringList litter(const QString &dir)
     return left;
 }
 
+// What a folder holds, for a message: each entry with its owner, mode and
+// size.
+QString described(const QString &dir)
+{
+    QStringList d;
+    for (const QString &e : entries(dir)) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(QDir(dir).filePath(e)).constData(), &st);
+        d << QStringLiteral("%1 (%2, %3, %4 bytes)")
+                 .arg(e)
+                 .arg(st.st_uid)
+                 .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                 .arg(qint64(st.st_size));
+    }
+    return d.join(QStringLiteral(", "));
+}
+
 // A writer as who (this process when null), started; or null when it did not
 // start.
 std::unique_ptr<QProcess> startwriter(const account *who, const QStringList &args,
@@ -351,13 +370,16 @@ int roundof(const rankfile::records &r)
     return k;
 }
 
-outcome storeround(const QString &file, qint16 k)
+outcome storeround(const QString &file, qint16 k, rankstore::failure *why = nullptr)
 {
-    return rankfile::update(file, [&](rankfile::records &now) {
-        for (int s = 0; s < 20; ++s)
-            now[s] = {rankfile::encodename(QStringLiteral("r%1").arg(k)), k};
-        return true;
-    });
+    return rankfile::update(
+        file,
+        [&](rankfile::records &now) {
+            for (int s = 0; s < 20; ++s)
+                now[s] = {rankfile::encodename(QStringLiteral("r%1").arg(k)), k};
+            return true;
+        },
+        why);
 }
 
 void becomeaccount(const account *who)
@@ -454,8 +476,11 @@ private slots:
             games << entry{10 + i, QStringLiteral("g%1").arg(10 + i)};
         const auto out = playtogether(file, 2, games);
         QCOMPARE(out.size(), 20);
+        // A game whose score five others have pushed out by the time it
+        // commits is told so; none may find the list busy.
         for (const QStringList &o : out)
-            QCOMPARE(o.filter(QStringLiteral("notice")), QStringList());
+            for (const QString &n : o.filter(QStringLiteral("notice")))
+                QCOMPARE(n, QStringLiteral(u"notice 成績一覧に入りませんでした"));
         QCOMPARE(listof(file, 2), (QStringList{QStringLiteral("g29:29"), QStringLiteral("g28:28"),
                                                QStringLiteral("g27:27"), QStringLiteral("g26:26"),
                                                QStringLiteral("g25:25")}));
@@ -819,7 +844,12 @@ private slots:
             const pid_t child = ::fork();
             if (child == 0) {
                 becomeaccount(who);
-                ::_exit(int(storeround(file, k)));
+                rankstore::failure why;
+                const outcome done = storeround(file, k, &why);
+                if (done != outcome::stored)
+                    std::fprintf(stderr, "save as %u: %s %s: %s\n", unsigned(who->uid), qPrintable(why.step),
+                                 qPrintable(why.path), std::strerror(why.error));
+                ::_exit(int(done));
             }
             int status = 0;
             ::waitpid(child, &status, 0);
@@ -867,7 +897,7 @@ private slots:
                                     .arg(kills)
                                     .arg(done)
                                     .arg(took.elapsed())
-                                    .arg(entries(folder).join(u' '))));
+                                    .arg(described(folder))));
             QCOMPARE(roundof(rankfile::read(file)), last);
             QCOMPARE(litter(folder), QStringList());
         }
@@ -1034,7 +1064,11 @@ private slots:
         const filestat st = statof(notes);
         QCOMPARE(int(st.uid), int(aki.uid));
         QCOMPARE(int(st.mode), 0644);
-        QCOMPARE(entries(home), QStringList{QStringLiteral("notes.txt")});
+        // A link that is followed has the list's lock beside the file it
+        // leads to, where every game that follows it meets the others.
+        QStringList made = entries(home);
+        made.removeAll(QStringLiteral("notes.txt"));
+        QCOMPARE(made, followed ? QStringList{QStringLiteral("notes.txt.lock")} : QStringList());
     }
 
     // A teacher keeps copies of the list beside it under names of their own.
@@ -1067,7 +1101,10 @@ private slots:
         QCOMPARE(listof(file, 0)[0], QStringLiteral("Ben:40"));
         for (const QString &c : copies)
             QVERIFY2(contents(QDir(QFileInfo(file).path()).filePath(c)) == kept, qPrintable(c));
-        QCOMPARE(litter(QFileInfo(file).path()), copies);
+        QStringList left = litter(QFileInfo(file).path()), sorted = copies;
+        left.sort();
+        sorted.sort();
+        QCOMPARE(left, sorted);
     }
 
     // A list of 1 GiB, nearly all of it a hole (a sparse file): only the
