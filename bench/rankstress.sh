@@ -78,6 +78,8 @@ section=$tmp/section
     echo "entry belongs in the list. \"Another computer\" is a game with a host name, machine-id and"
     echo "boot_id of its own (\`unshare -um\`) and its clock off (\`faketime\`). The commit time is the"
     echo "ranking window's \`commitname\` from the click to the return (waiting for the lock included)."
+    echo "Every game runs under the account that runs the script; the faults between accounts are the"
+    echo "shared-list tests' (\`tests/test_rankshare.cpp\`)."
     echo
     echo "| ranking code | games at once | where | entries lost | notices | median | p95 | p99 | max | goal |"
     echo "|---|---|---|---|---|---|---|---|---|---|"

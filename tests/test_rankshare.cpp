@@ -662,7 +662,9 @@ private slots:
         int reads = 0, torn = 0, rounds = 0, last = 1;
         QElapsedTimer bound;
         bound.start();
-        while (bound.elapsed() < 3000) {
+        // Reads and saves take turns at the lock, so a busy machine may let
+        // few rounds through in the first seconds: then go on a while.
+        while (bound.elapsed() < 3000 || (rounds <= 20 && bound.elapsed() < 10000)) {
             const int k = roundof(rankfile::read(file));
             ++reads;
             if (k < 0)
