@@ -285,15 +285,17 @@ bool settle(const QString &t, failure *why)
     return true;
 }
 
-// The kernel's rule for following a link in a shared folder: a link in a
-// folder that is sticky and writable by everyone is followed only by its
-// owner or when it belongs to the folder's owner.
+// The kernel's rule for following a link in a shared folder, applied to
+// every folder that others may write, not only to sticky ones open to
+// everyone: in a group folder too a classmate can put a link where the list
+// was and turn this pupil's save against his own files. Such a link is
+// followed only when it is this account's or the folder owner's.
 bool mayfollow(const QString &link, const struct stat &st)
 {
     struct stat folder;
     if (::stat(native(folderof(link)).constData(), &folder) != 0)
         return false;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return true;
     return st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
 }

@@ -18,10 +18,11 @@
 //
 // A file another account made is always opened without O_CREAT; a file is
 // made only with O_CREAT|O_EXCL where nothing is. A symbolic link named like
-// the file is followed only where the kernel's rule for shared folders
-// (protected_symlinks) would follow it, whatever that setting is: the link is
-// this account's, or its folder's owner's, or its folder is not both sticky
-// and writable by everyone. Otherwise nothing behind it is read or written.
+// the file is followed by the kernel's rule for shared folders
+// (protected_symlinks), whatever that setting is, in every folder that others
+// may write: the link is this account's, or its folder's owner's, or its
+// folder is writable by its owner alone. Otherwise nothing behind it is read
+// or written.
 // Anything that is not a regular file is never opened.
 
 #include <QByteArray>

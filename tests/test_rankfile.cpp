@@ -976,12 +976,12 @@ private slots:
         QCOMPARE(rankfile::read(path)[0].score, i16(47));
     }
 
-    // A link named like the list is followed only where the kernel's rule
-    // for shared folders would follow it: in a folder that is sticky and
-    // writable by everyone, only a link of this account's or of the folder's
-    // owner. Ben saves; behind the link is a file of his own. A refused link
-    // is a place that cannot be written, and nothing behind it is read.
-    void aLinkIsFollowedOnlyWhereTheKernelsRuleForSharedFoldersWould_data()
+    // A link named like the list is followed by the kernel's rule for shared
+    // folders, in every folder others may write: only a link of this
+    // account's or of the folder's owner. Ben saves; behind the link is a
+    // file of his own. A refused link is a place that cannot be written, and
+    // nothing behind it is read.
+    void aLinkInAFolderOthersMayWriteIsFollowedOnlyWhenItsOwnersAccountOrTheFolderOwners_data()
     {
         QTest::addColumn<int>("foldermode");
         QTest::addColumn<bool>("teachersfolder"); // else root's
@@ -994,10 +994,13 @@ private slots:
         QTest::newRow("1777 of the teacher, the teacher's link") << 01777 << true << o << true;
         QTest::newRow("1777 of the teacher, a classmate's link") << 01777 << true << a << false;
         QTest::newRow("1777 of the teacher, his own link") << 01777 << true << b << true;
-        QTest::newRow("0777, not sticky, a classmate's link") << 0777 << true << a << true;
-        QTest::newRow("1775, sticky for the group only, a classmate's link") << 01775 << true << a << true;
+        QTest::newRow("0777, not sticky, a classmate's link") << 0777 << true << a << false;
+        QTest::newRow("2775 of the teacher, a classmate's link") << 02775 << true << a << false;
+        QTest::newRow("2775 of the teacher, the teacher's link") << 02775 << true << o << true;
+        QTest::newRow("1775, sticky for the group only, a classmate's link") << 01775 << true << a << false;
+        QTest::newRow("0755 of the teacher, the teacher's link") << 0755 << true << o << true;
     }
-    void aLinkIsFollowedOnlyWhereTheKernelsRuleForSharedFoldersWould()
+    void aLinkInAFolderOthersMayWriteIsFollowedOnlyWhenItsOwnersAccountOrTheFolderOwners()
     {
         QFETCH(int, foldermode);
         QFETCH(bool, teachersfolder);
