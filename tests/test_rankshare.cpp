@@ -296,16 +296,17 @@ QStringList finish(QProcess &p)
     return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// Attaches strace to a running process so that every one of the given
-// system calls waits the given microseconds before it runs; returns once the
-// process is traced, or null.
-std::unique_ptr<QProcess> stretch(qint64 pid, const QList<std::pair<QString, int>> &delays)
+// Attaches strace to a running process with the given tampering of its
+// system calls (strace's -e inject=..., e.g. "fsync:delay_enter=300000": each
+// fsync waits 0.3 s before it runs); returns once the process is traced, or
+// null.
+std::unique_ptr<QProcess> stretch(qint64 pid, const QStringList &injections)
 {
     auto tracer = std::make_unique<QProcess>();
     QStringList args{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
                      QString::number(pid)};
-    for (const auto &[call, us] : delays)
-        args << QStringLiteral("-e") << QStringLiteral("inject=%1:delay_enter=%2").arg(call).arg(us);
+    for (const QString &i : injections)
+        args << QStringLiteral("-e") << QStringLiteral("inject=") + i;
     tracer->start(QStringLiteral("strace"), args);
     if (!tracer->waitForStarted(20000))
         return nullptr;
@@ -945,7 +946,7 @@ private slots:
         // Every flush to disk and every unlink of Aki's game waits 0.3 s: it
         // holds the lock a while, and where letting go of a lock ends with
         // removing a file, it lets go slowly.
-        const auto slowed = stretch(a->processId(), {{QStringLiteral("fdatasync,fsync,unlink"), 300000}});
+        const auto slowed = stretch(a->processId(), {QStringLiteral("fdatasync,fsync,unlink:delay_enter=300000")});
         QVERIFY(slowed);
 
         QVERIFY(tell(*a, "go\n"));
@@ -963,6 +964,61 @@ private slots:
         QVERIFY2(outc[0].startsWith(QLatin1String("done")), qPrintable(outc.join(u'|')));
         QCOMPARE(listof(file, 0).mid(0, 4), (QStringList{QStringLiteral("Aki:30"), QStringLiteral("Ben:20"),
                                                          QStringLiteral("Cho:10"), QStringLiteral(":0")}));
+        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+    }
+
+    // A pupil's save killed at a chosen step (strace kills it as it enters
+    // that system call): the next pupil's save, of another account, stores
+    // all the same, and the list reads whole. Ben's save made the list and
+    // its lock before, so Aki's save makes only its copy.
+    void aSaveKilledAtAChosenStepNeverStopsAnotherAccountsSave_data()
+    {
+        QTest::addColumn<int>("foldermode");
+        QTest::addColumn<QString>("injection");
+        // The first fchmod comes right after a file was made; the flushes
+        // come after the copy, the folder or the list was written.
+        QTest::newRow("1777, at its first fchmod") << 01777 << QStringLiteral("fchmod:signal=KILL:when=1");
+        QTest::newRow("2775, at its first fchmod") << 02775 << QStringLiteral("fchmod:signal=KILL:when=1");
+        QTest::newRow("1777, at its first flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=1");
+        QTest::newRow("1777, at its second flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=2");
+        QTest::newRow("1777, at its third flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=3");
+    }
+    void aSaveKilledAtAChosenStepNeverStopsAnotherAccountsSave()
+    {
+        QFETCH(int, foldermode);
+        QFETCH(QString, injection);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("skipped: needs strace (Debian package strace) to kill a save at a chosen step");
+        QTemporaryDir top;
+        const QString file = classfolder(top, mode_t(foldermode));
+        QVERIFY(!file.isEmpty());
+        auto out = playtogether(file, 0, {entry{30, QStringLiteral("Ben")}}, &ben);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+
+        QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+        traced.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        const auto a = startwriter(&aki, {QStringLiteral("commit"), file, QStringLiteral("0"), QStringLiteral("40"),
+                                          QStringLiteral("Aki")}, traced);
+        QVERIFY(a && says(*a, "loaded"));
+        const auto killer = stretch(a->processId(), {injection});
+        QVERIFY(killer);
+        QVERIFY(tell(*a, "go\n"));
+        QVERIFY(a->waitForFinished(20000));
+        QCOMPARE(a->exitStatus(), QProcess::CrashExit);
+        killer->waitForFinished(20000);
+        const QStringList left = listof(file, 0);
+        QVERIFY2(left[0] == QStringLiteral("Aki:40") || left[0] == QStringLiteral("Ben:30"), qPrintable(left.join(u' ')));
+        const QString before = described(QFileInfo(file).path());
+
+        out = playtogether(file, 0, {entry{20, QStringLiteral("Bo")}}, &ben);
+        QCOMPARE(out.size(), 1);
+        QVERIFY2(out[0].filter(QStringLiteral("notice")).isEmpty(),
+                 qPrintable(out[0].join(u'|') + QStringLiteral("; the folder held ") + before));
+        QVERIFY(listof(file, 0).contains(QStringLiteral("Bo:20")));
+        QVERIFY(listof(file, 0).contains(QStringLiteral("Ben:30")));
         QCOMPARE(litter(QFileInfo(file).path()), QStringList());
     }
 
