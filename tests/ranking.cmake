@@ -21,3 +21,6 @@ add_test(NAME debiansettings_restore COMMAND sh ${kernelsettings} restore ${kern
 set_tests_properties(debiansettings_set PROPERTIES FIXTURES_SETUP debiansettings RESOURCE_LOCK kernelsettings)
 set_tests_properties(debiansettings_restore PROPERTIES FIXTURES_CLEANUP debiansettings RESOURCE_LOCK kernelsettings)
 set_tests_properties(test_rankshare PROPERTIES FIXTURES_REQUIRED debiansettings RESOURCE_LOCK kernelsettings)
+# The ranking file's own tests run other accounts too: under ctest -j they
+# would otherwise meet either settings, depending on what runs beside them.
+set_tests_properties(test_rankfile test_ranking PROPERTIES FIXTURES_REQUIRED debiansettings)
