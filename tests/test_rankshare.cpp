@@ -943,10 +943,11 @@ private slots:
         const auto c = startwriter(&cho, {QStringLiteral("commit"), file, QStringLiteral("0"), QStringLiteral("10"),
                                           QStringLiteral("Cho")});
         QVERIFY(c && says(*c, "loaded"));
-        // Every flush to disk and every unlink of Aki's game waits 0.3 s: it
-        // holds the lock a while, and where letting go of a lock ends with
-        // removing a file, it lets go slowly.
-        const auto slowed = stretch(a->processId(), {QStringLiteral("fdatasync,fsync,unlink:delay_enter=300000")});
+        // Every flush to disk and every unlink of Aki's game waits 0.3 s, and
+        // every close 20 ms: it holds the lock a while, and lets go of it
+        // slowly, whether letting go is a close or ends with removing a file.
+        const auto slowed = stretch(a->processId(), {QStringLiteral("fdatasync,fsync,unlink:delay_enter=300000"),
+                                                     QStringLiteral("close:delay_enter=20000")});
         QVERIFY(slowed);
 
         QVERIFY(tell(*a, "go\n"));
