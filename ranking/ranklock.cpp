@@ -23,12 +23,20 @@ bool unsupported(int e)
 
 } // namespace
 
-mode_t sharedmode(const QString &file, mode_t made)
+int makeshared(const QString &file, int flags)
 {
+    const QByteArray name = QFile::encodeName(file);
     struct stat folder;
-    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0)
-        return (made | (folder.st_mode & 0666)) & 0666;
-    return made & 0666;
+    const mode_t shared =
+        ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0 ? folder.st_mode & 0666 : 0;
+    // The umask is the process's own, and the game makes its files on one
+    // thread: cleared for the one call, so the mode given is the mode made.
+    const mode_t mask = ::umask(0);
+    const int fd = ::open(name.constData(), O_CREAT | O_EXCL | flags, ((0666 & ~mask) | shared) & 0666);
+    const int saved = errno;
+    ::umask(mask);
+    errno = saved;
+    return fd;
 }
 
 ranklock::ranklock(QString path) : file(std::move(path))
@@ -63,13 +71,9 @@ int ranklock::open(bool shared)
         }
         if (errno != ENOENT || shared)
             return -1;
-        f = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
-        if (f >= 0) {
-            struct stat made;
-            if (::fstat(f, &made) == 0)
-                ::fchmod(f, sharedmode(file, made.st_mode));
+        f = makeshared(file, O_RDWR | flags);
+        if (f >= 0)
             return f;
-        }
         // Another game made it in the meantime: open that one.
         if (errno != EEXIST)
             return -1;

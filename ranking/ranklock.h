@@ -49,9 +49,11 @@ private:
     int err = 0;
 };
 
-// The mode for a new file beside the list (the list, its lock, its copy) that
-// a pupil's game makes: what made holds (the umask's work) plus every write
-// bit the folder has, so that in a folder a class shares the next pupil can
-// write it whatever the umask of the one who happened to make it. In a folder
-// only its owner may write this adds nothing.
-mode_t sharedmode(const QString &file, mode_t made);
+// Makes a new file beside the list (the list, its lock, its copy) with
+// O_CREAT|O_EXCL and flags, in its final mode from the start: the umask's
+// mode plus every write bit the folder has, so that in a folder a class
+// shares the next pupil can write it whatever the umask of the one who
+// happened to make it. A mode set afterwards would leave a file only its
+// maker may write, should the game be killed in between. In a folder only
+// its owner may write this adds nothing. The descriptor, or -1 with errno.
+int makeshared(const QString &file, int flags);

@@ -175,7 +175,7 @@ void syncfolder(const QString &t)
 
 // A file beside the list for writing: opened without O_CREAT when it is
 // there, whoever made it; made with O_CREAT|O_EXCL when it is not, in the
-// umask's mode with the folder's write bits added (sharedmode). made tells
+// umask's mode with the folder's write bits added (makeshared). made tells
 // which.
 int openforwrite(const QString &p, int flags, bool &made)
 {
@@ -184,12 +184,9 @@ int openforwrite(const QString &p, int flags, bool &made)
         const int fd = openregular(p, O_WRONLY | flags);
         if (fd >= 0 || errno != ENOENT)
             return fd;
-        const int n = ::open(native(p).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int n = makeshared(p, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         if (n >= 0) {
             made = true;
-            struct stat st;
-            if (::fstat(n, &st) == 0)
-                ::fchmod(n, sharedmode(p, st.st_mode));
             return n;
         }
         if (errno != EEXIST)
@@ -441,13 +438,9 @@ void create(const QString &path)
     QString t;
     if (!resolve(path, t, nullptr) || !checkplace(t, nullptr))
         return;
-    const int fd = ::open(native(t).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    struct stat made;
-    if (::fstat(fd, &made) == 0)
-        ::fchmod(fd, sharedmode(t, made.st_mode));
-    ::close(fd);
+    const int fd = makeshared(t, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace rankstore

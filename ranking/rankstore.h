@@ -86,7 +86,7 @@ bool readable(const QString &path);
 bool present(const QString &path);
 
 // Creates an empty file at path when nothing is there and the place is
-// writable. The file gets sharedmode().
+// writable. The file gets makeshared()'s mode.
 void create(const QString &path);
 
 // path with its symbolic links followed: where the bytes really go. Empty
