@@ -16,8 +16,10 @@ esac
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
 if [ "$mode" = test ]; then
-  # Xvfb and X tools for the end-to-end test, validators for packaging.
-  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin)
+  # Xvfb and X tools for the end-to-end test, validators for packaging; a
+  # screen reader's interface (AT-SPI on a D-Bus session) and a window manager.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
+             python3-pyatspi at-spi2-core dbus-daemon openbox)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

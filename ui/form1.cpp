@@ -1,10 +1,12 @@
 #include "form1.h"
 
+#include "access.h"
 #include "controls.h"
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
 #include "menustyle.h"
+#include "numtext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +27,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     : shared(shared), box(box, this), programdir(std::move(programdir)), engine(*this, this->box, rnd, shared)
 {
     this->box.whenclosed([this] { showdueranking(); });
+    reader::install();
     build();
     menus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -55,6 +58,7 @@ void Form1::build()
 
     for (int i = 0; i < 10; ++i)
         ui.mondai[i] = makelabel(client, l::mondai[i]);
+    new mondaitable(client);
     ui.Label1 = makelabel(client, l::Label1);
     ui.Label2 = makelabel(client, l::Label2);
     ui.Label3 = makelabel(client, l::Label3);
@@ -103,6 +107,7 @@ void Form1::build()
 
     new lineshape(client, l::Line1);
     new lineshape(client, l::Line2);
+    voice = new announcer(client);
 
     QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
                         ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
@@ -111,7 +116,10 @@ void Form1::build()
 
     connect(ui.Command1, &QPushButton::clicked, this, [this] { engine.startgame(); });
     for (int i = 0; i < 5; ++i)
-        connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] { engine.judge(i); });
+        connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] {
+            answered = true;
+            engine.judge(i);
+        });
     connect(ui.Command3, &QPushButton::clicked, this, [this] { engine.nextrange(); });
     connect(ui.tokutenyo, &QPushButton::clicked, this, &Form1::viewlist);
     connect(ui.helpyo, &QPushButton::clicked, this, &Form1::showhelp);
@@ -170,11 +178,34 @@ static void setfitted(QLabel *label, const layout::control &c, const QString &t)
     label->setText(t);
 }
 
-void Form1::settokuten(const QString &t) { setfitted(ui.tokuten, l::tokuten, t); }
+void Form1::settokuten(const QString &t)
+{
+    // Read out as the points fall, not when a new question sets them to 10.
+    const QString before = ui.tokuten->text();
+    setfitted(ui.tokuten, l::tokuten, t);
+    if (!before.trimmed().isEmpty() && before.trimmed().front().isDigit() && readnum(t) < readnum(before))
+        voice->say(reader::pointsname(t));
+}
+
 QString Form1::tokuten() const { return ui.tokuten->text(); }
-void Form1::settokutenyo(const QString &t) { ui.tokutenyo->setText(t); }
+void Form1::settokutenyo(const QString &t)
+{
+    ui.tokutenyo->setText(t);
+    ui.tokutenyo->setAccessibleName(reader::scorename(t));
+}
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
-void Form1::setsikiyo(int i, const QString &t) { ui.sikiyo.at(i)->setText(t); }
+void Form1::setsikiyo(int i, const QString &t)
+{
+    ui.sikiyo.at(i)->setText(t);
+    // A mark that comes without an answer is a question whose time ran out.
+    const bool byanswer = std::exchange(answered, false);
+    if (t.isEmpty())
+        return;
+    if (!byanswer)
+        voice->say(QStringLiteral(u"時間切れ"));
+    else
+        voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
+}
 void Form1::setmondai(int i, const QString &t) { setfitted(ui.mondai.at(i), l::mondai[i], t); }
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
@@ -186,6 +217,7 @@ void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
+    voice->say(QString(t).remove(u' '));
 }
 
 void Form1::setinterval(int ms)

@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QWindow;
+class announcer;
 class Form2;
 class Form3;
 
@@ -88,6 +89,8 @@ private:
     bool rankingdue = false; // a game has ended while a notice was open
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
+    bool answered = false;   // an answer button was clicked: its mark comes next
+    announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     desktopbell desktop;
     bell *sound = &desktop;
 
