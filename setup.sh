@@ -11,10 +11,11 @@ case "$mode" in
 esac
 
 # The game (libcanberra plays the desktop's bell; GLib reads the user's
-# event-sound setting), plus what the README's package commands need (cpack's DEB
+# event-sound setting; libxcb asks the window manager for the main window's
+# frame), plus what the README's package commands need (cpack's DEB
 # generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
-          libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
+          libcanberra-dev libglib2.0-dev sound-theme-freedesktop libxcb1-dev dpkg-dev file)
 if [ "$mode" = test ]; then
   # Xvfb and X tools for the end-to-end test, validators for packaging; a
   # screen reader's interface (AT-SPI on a D-Bus session) and a window manager.

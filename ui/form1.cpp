@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
+#include "frameextents.h"
 #include "menustyle.h"
 #include "numtext.h"
 
@@ -327,15 +328,15 @@ void Form1::centreonscreen()
 {
     // The layout gives the window its real size only when it is activated,
     // which showing would do too late: centred before, the window is centred
-    // with a default size. The frame counts once the window system has said
-    // how wide it is, that is after a first showing.
+    // with a default size. The window manager's frame, which the window is
+    // placed inside, is asked of it before the window is shown.
     layout()->activate();
-    const QMargins frame(x() - frameGeometry().x(), y() - frameGeometry().y(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QMargins frame = frameextents(this);
     const QSize outer = size().grownBy(frame);
     const QRect screen = this->screen()->availableGeometry();
-    const QPoint corner = screen.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(frame.left(), frame.top());
-    setGeometry(QRect(corner, size()));
+    const QPoint corner = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                    (screen.height() - outer.height()) / 2);
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
 }
 
 // The client areas' centres meet; setGeometry() places the client area,

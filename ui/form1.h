@@ -59,7 +59,8 @@ public:
     void quit();     // "終了": the program ends at once, saving nothing
     // The bell the game rings; the desktop's unless a test sets another.
     void setbell(bell &b) { sound = &b; }
-    // Places the window in the middle of its screen's free area.
+    // Places the window, its frame counted, in the middle of its screen's free
+    // area; called before the window is first shown.
     void centreonscreen();
 
 protected:
