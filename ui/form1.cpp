@@ -179,6 +179,11 @@ static void setfitted(QLabel *label, const layout::control &c, const QString &t)
     label->setText(t);
 }
 
+// Pixels a table value leaves free at each side of its cell: each cell
+// covers the last column of the one before it, and neighbouring values
+// must not run together ("-73-111").
+constexpr int cellmargin = 2;
+
 void Form1::settokuten(const QString &t)
 {
     // Read out as the points fall, not when a new question sets them to 10.
@@ -207,7 +212,15 @@ void Form1::setsikiyo(int i, const QString &t)
     else
         voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
 }
-void Form1::setmondai(int i, const QString &t) { setfitted(ui.mondai.at(i), l::mondai[i], t); }
+void Form1::setmondai(int i, const QString &t)
+{
+    QLabel *cell = ui.mondai.at(i);
+    const QFont f = fittedcentred(gothic(l::mondai[i].points, l::mondai[i].bold), t, cell->contentsRect().width(),
+                                  cellmargin);
+    if (f != cell->font())
+        cell->setFont(f);
+    cell->setText(t);
+}
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
