@@ -47,6 +47,10 @@ if [ "${1:-}" = one ]; then
   e2e_clickmain "$e2e_main" "${helpbtn[@]}"
   help=$(e2e_waitwin "$helptitle" 10) || e2e_fail "$name: the help window did not open"
   shoot "$help" "$shots/$name-help.png"
+  # Back to the main window, which greets with the start notice.
+  e2e_click "$help" "${helpback[@]}"
+  e2e_until 5 e2e_nowin "$helptitle" || e2e_fail "$name: the help window did not close on 戻る"
+  e2e_dismiss "$startnotice"
   e2e_quit
   echo "$name: found by title, WM_NAME $wmname"
   exit 0
