@@ -284,6 +284,8 @@ public:
     QRect rect() const override
     {
         QRect r;
+        if (!client())
+            return r;
         for (const char16_t *n : {u"Label1", u"Label2"})
             if (QAccessibleInterface *h = QAccessible::queryAccessibleInterface(client()->findChild<QWidget *>(QString::fromUtf16(n))))
                 r |= h->rect();

@@ -51,8 +51,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVAK_VERSION));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
-    // Read before the application connects to the display, so that --help
-    // and --version need none.
+    // --rankings FOLDER, or the system-wide setting: where a class keeps its
+    // list. Read before the application connects to the display, so that
+    // --help and --version need none.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
