@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <utility>
@@ -22,6 +23,7 @@ commandline readcommandline(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(u"比例・反比例の学習ゲーム"));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption rankings(QStringLiteral("rankings"),
                                       QStringLiteral(u"成績一覧 (tovak.rnk) を置くフォルダ。クラスで一つの一覧を使うときに。"),
                                       QStringLiteral(u"フォルダ"));
@@ -36,7 +38,15 @@ commandline readcommandline(const QStringList &arguments)
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         line.go = false;
-        line.message = parser.helpText();
+        // Without an application object the parser cannot know the
+        // program's name and writes a placeholder.
+        line.message = parser.helpText().replace(QLatin1String("<executable_name>"),
+                                                 QFileInfo(arguments.value(0)).fileName());
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.go = false;
+        line.message = QFileInfo(arguments.value(0)).fileName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
         return line;
     }
     QString named = parser.value(rankings);

@@ -35,9 +35,10 @@ struct commandline {
     QString folder; // --rankings, else the system-wide setting, else empty
 };
 
-// arguments as QCoreApplication::arguments() gives them, the program first.
-// The setting is read with the application's organisation and name, so those
-// must be set first.
+// arguments as QCoreApplication::arguments() gives them, the program first;
+// no application object is needed. --version prints the program's file name
+// and the application's version. The setting is read with the application's
+// organisation and name, so those must be set first.
 commandline readcommandline(const QStringList &arguments);
 
 // Full path of the ranking file, checked afresh at each call. Without a named

@@ -13,6 +13,7 @@
 #include "form3.h"
 #include "messagebox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -191,6 +192,31 @@ struct program {
         for (int i = 5; i < 10; ++i)
             r << text(QStringLiteral("mondai(%1)").arg(i));
         return r;
+    }
+    // What a screen reader finds in the window: the client area's children
+    // in their order of reading.
+    QAccessibleInterface *reader() const { return QAccessible::queryAccessibleInterface(form->centralWidget()); }
+    QAccessibleInterface *readerchild(QAccessible::Role role) const
+    {
+        QAccessibleInterface *r = reader();
+        for (int i = 0; i < r->childCount(); ++i)
+            if (r->child(i)->role() == role)
+                return r->child(i);
+        throw std::runtime_error("the reader finds no such child");
+    }
+    QStringList readernames() const
+    {
+        QStringList names;
+        QAccessibleInterface *r = reader();
+        for (int i = 0; i < r->childCount(); ++i)
+            names << r->child(i)->text(QAccessible::Name);
+        return names;
+    }
+    // What was announced last, once the announcements of this turn are out.
+    QString heard() const
+    {
+        QCoreApplication::processEvents();
+        return readerchild(QAccessible::Notification)->text(QAccessible::Name);
     }
     QString marks() const
     {
@@ -602,6 +628,130 @@ private slots:
             const QPoint off = w->geometry().center() - centre; // a pixel of rounding either way
             QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, qPrintable(w->objectName()));
         }
+    }
+
+    // A screen reader moves through the table cell by cell: two rows under
+    // the headers ｘ and ｙ, each y under its x, each value read with a true
+    // minus sign and without the sign's space.
+    void theReaderPairsEachXWithItsYInTheTable_data()
+    {
+        QTest::addColumn<QList<float>>("draws");
+        QTest::addColumn<QStringList>("yrow");
+        QTest::newRow("y = x") << timesone << QStringList{u"ｙ −2"_s, u"ｙ −1"_s, u"ｙ 0"_s, u"ｙ 1"_s, u"ｙ 2"_s};
+        QTest::newRow("y = 6 / x, nothing at 0")
+            << sixover << QStringList{u"ｙ −3"_s, u"ｙ −6"_s, u"ｙ ×"_s, u"ｙ 6"_s, u"ｙ 3"_s};
+        QTest::newRow("y = -18 / x") << minuseighteenover
+                                     << QStringList{u"ｙ 9"_s, u"ｙ 18"_s, u"ｙ ×"_s, u"ｙ −18"_s, u"ｙ −9"_s};
+    }
+    void theReaderPairsEachXWithItsYInTheTable()
+    {
+        QFETCH(QList<float>, draws);
+        QFETCH(QStringList, yrow);
+        program p;
+        p.rnd.add(draws);
+        p.click(QStringLiteral("Command1"));
+        QAccessibleInterface *table = p.readerchild(QAccessible::Table);
+        QAccessibleTableInterface *t = table->tableInterface();
+        QVERIFY(t);
+        QCOMPARE(t->rowCount(), 2);
+        QCOMPARE(t->columnCount(), 5);
+        QCOMPARE(t->rowDescription(0), u"ｘ"_s);
+        QCOMPARE(t->rowDescription(1), u"ｙ"_s);
+        const QStringList xrow{u"ｘ −2"_s, u"ｘ −1"_s, u"ｘ 0"_s, u"ｘ 1"_s, u"ｘ 2"_s};
+        for (int c = 0; c < 5; ++c) {
+            for (int r = 0; r < 2; ++r) {
+                QAccessibleInterface *cell = t->cellAt(r, c);
+                QVERIFY(cell);
+                QCOMPARE(cell->text(QAccessible::Name), (r == 0 ? xrow : yrow).at(c));
+                QCOMPARE(cell->role(), QAccessible::Cell);
+                QAccessibleTableCellInterface *ci = cell->tableCellInterface();
+                QVERIFY(ci);
+                QCOMPARE(ci->rowIndex(), r);
+                QCOMPARE(ci->columnIndex(), c);
+                QCOMPARE(ci->rowHeaderCells().size(), 1);
+                QCOMPARE(ci->rowHeaderCells().first()->text(QAccessible::Name), r == 0 ? u"ｘ"_s : u"ｙ"_s);
+                QCOMPARE(cell->parent(), table);
+                QCOMPARE(table->child(table->indexOfChild(cell)), cell);
+            }
+            // The pair read is the pair on the screen: one column, the y under the x.
+            const QRect x = t->cellAt(0, c)->rect(), y = t->cellAt(1, c)->rect();
+            QCOMPARE(y.left(), x.left());
+            QVERIFY(y.top() > x.bottom());
+            if (c > 0)
+                QVERIFY(x.left() > t->cellAt(0, c - 1)->rect().left());
+        }
+    }
+
+    // Every control in the order a reader takes them, each saying what it is
+    // and what it holds; the bare question numbers, the empty bands and the
+    // two hidden answers are not offered.
+    void theReaderFindsEveryControlNamedInItsOrder_data()
+    {
+        QTest::addColumn<int>("answer"); // -1: before the first game; else the answer to y = x, then a tick
+        QTest::addColumn<QStringList>("names");
+        const QStringList tail{u"スタート"_s, u"ｘの値：－２～２"_s, u"説明"_s, u"終了"_s};
+        QTest::newRow("before a game")
+            << -1
+            << QStringList{u"番号"_s, u"1問目 まだ"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
+                           u"対応表"_s, u"点数"_s, u"ｘとｙの関係は？"_s, u"得点"_s} + tail + QStringList{QString()};
+        QTest::newRow("right first answer")
+            << 0
+            << QStringList{u"第2問"_s, u"1問目 ○ 正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
+                           u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 10"_s} + tail + QStringList{u"点数 9"_s};
+        QTest::newRow("wrong first answer")
+            << 1
+            << QStringList{u"第2問"_s, u"1問目 × 不正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s,
+                           u"5問目 まだ"_s, u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 0"_s}
+                   + tail + QStringList{u"点数 9"_s};
+    }
+    void theReaderFindsEveryControlNamedInItsOrder()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, names);
+        program p;
+        p.rnd.add(timesone + sixover);
+        if (answer >= 0) {
+            p.click(QStringLiteral("Command1"));
+            p.heard();
+            p.answer(answer);
+            p.heard();
+            QVERIFY(p.tick());
+        }
+        QCOMPARE(p.heard(), names.last());
+        QCOMPARE(p.readernames(), names);
+        QAccessibleInterface *answers = p.readerchild(QAccessible::Grouping);
+        QStringList buttons;
+        for (int i = 0; i < answers->childCount(); ++i) {
+            QCOMPARE(answers->child(i)->role(), QAccessible::Button);
+            buttons << answers->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(buttons, (QStringList{u"ｙはｘに比例"_s, u"ｙはｘに反比例"_s, u"上の２には，あてはまらない関係"_s}));
+    }
+
+    // What a reader says without the pupil moving the focus, through one
+    // question's life and the next: the question, each fall of the points,
+    // the judgement with the next question, and a miss.
+    void theReaderHearsEachMomentOfTheQuestions()
+    {
+        program p;
+        p.rnd.add(timesone + sixover + squareplusx + timesminusfour);
+        p.click(QStringLiteral("Command1"));
+        QStringList heard{p.heard()};
+        QVERIFY(p.tick());
+        heard << p.heard();
+        p.answer(0);
+        heard << p.heard();
+        for (int t = 0; t < 11; ++t) {
+            QVERIFY(p.tick());
+            heard << p.heard();
+        }
+        p.answer(0); // y = x * x + x is neither
+        heard << p.heard();
+        QStringList want{u"第1問"_s, u"点数 9"_s, u"正解　第2問"_s};
+        for (int points = 9; points >= 0; --points)
+            want << u"点数 %1"_s.arg(points);
+        want << u"時間切れ　第3問"_s << u"不正解　第4問"_s;
+        QCOMPARE(heard, want);
     }
 
     // Centred with the size it has on the screen, not the size a window has

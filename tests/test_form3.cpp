@@ -9,6 +9,7 @@
 #include "form3.h"
 #include "ranklock.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -53,6 +54,15 @@ struct ranked {
     QLineEdit *box() const { return child<QLineEdit>(form, QStringLiteral("Text1")); }
     QPushButton *button(const QString &name) const { return child<QPushButton>(form, name); }
     bool gone() const { return unloaded->size() == 1 && !form->isVisible(); }
+    // The window's children as a screen reader takes them.
+    QStringList readernames() const
+    {
+        QStringList names;
+        QAccessibleInterface *w = QAccessible::queryAccessibleInterface(form.data());
+        for (int i = 0; i < w->childCount(); ++i)
+            names << w->child(i)->text(QAccessible::Name);
+        return names;
+    }
 };
 
 void compose(QWidget *w, const QString &preedit, const QString &commit = {})
@@ -210,6 +220,48 @@ private slots:
         QCOMPARE(recordof(bytes, 1), record(field("Top       "), 30));
         QCOMPARE(recordof(bytes, 2), record(stored, 27));
         QCOMPARE(recordof(bytes, 3), record(field("Low       "), 5));
+    }
+
+    // Read by a screen reader, each row of the lists is one line of rank,
+    // name and points; the name box, when there is one, says what it is for
+    // and its row reads each typed letter at once.
+    void theReaderReadsTheListsRowByRowAndTheNameBeingEntered_data()
+    {
+        QTest::addColumn<int>("lastscore");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("typedrow"); // row 2 once "Jo" is typed; empty: no name box
+        const QStringList head{u"成績一覧"_s, u"ｘの値 －２～２"_s, u"1位 たろう 45点"_s};
+        QTest::newRow("viewed") << 0
+                                << head + QStringList{u"2位 じろう 12点"_s, u"3位 0点"_s, u"4位 0点"_s, u"5位 0点"_s,
+                                                      u"あなたの記録"_s, u"1位 0点"_s, u"2位 0点"_s, u"3位 0点"_s,
+                                                      u"今回の記録 0点"_s, u"戻る"_s, u"初期化"_s}
+                                << QString();
+        QTest::newRow("placed second")
+            << 27
+            << head + QStringList{u"2位 ここです！ 27点"_s, u"3位 じろう 12点"_s, u"4位 0点"_s, u"5位 0点"_s,
+                                  u"あなたの記録"_s, u"1位 27点"_s, u"2位 0点"_s, u"3位 0点"_s, u"今回の記録 27点"_s,
+                                  u" 2番です。名前を入力して下さい。"_s, u"名前"_s, u"戻る"_s, u"初期化"_s}
+            << u"2位 Jo 27点"_s;
+    }
+    void theReaderReadsTheListsRowByRowAndTheNameBeingEntered()
+    {
+        QFETCH(int, lastscore);
+        QFETCH(QStringList, names);
+        QFETCH(QString, typedrow);
+        ranked r;
+        // たろう and じろう in code page 932
+        write(r.file(), record(field("\x82\xbd\x82\xeb\x82\xa4    "), 45) + record(field("\x82\xb6\x82\xeb\x82\xa4    "), 12));
+        r.shared.lastscore = i16(lastscore);
+        r.open();
+        QCOMPARE(r.readernames(), names);
+        if (typedrow.isEmpty())
+            return;
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(r.box());
+        QCOMPARE(box->role(), QAccessible::EditableText);
+        QCOMPARE(box->text(QAccessible::Description), u" 2番です。名前を入力して下さい。"_s);
+        QVERIFY(box->state().focused);
+        QTest::keyClicks(r.box(), QStringLiteral("Jo"));
+        QCOMPARE(r.readernames().at(3), typedrow);
     }
 
     // Enter while a composition is open confirms the composition only. Some

@@ -240,6 +240,110 @@ private slots:
         const auto [needs, has] = room(c, text);
         QVERIFY2(needs <= has, qPrintable(QString::number(needs) + '>' + QString::number(has)));
     }
+    // Neighbouring values in a row of the table never run together: at least
+    // 2 px of the cells' blue stays free between the white of one value and
+    // the next, read from the rendered pixels, for the widest rows the
+    // questions draw, with the design's font size kept.
+    void neighbouringTableValuesLeaveTheCellsBlueBetweenThem_data()
+    {
+        QTest::addColumn<int>("row"); // 0 the x row, 1 the y row
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("x = 9..13 of the random range") << 0 << QStringList{" 9", " 10", " 11", " 12", " 13"};
+        QTest::newRow("y = -4x² - 4x - 4 for x = 9..13")
+            << 1 << QStringList{"-364", "-444", "-532", "-628", "-732"};
+        QTest::newRow("y = 4x² + 4x + 4 for x = 9..13") << 1 << QStringList{" 364", " 444", " 532", " 628", " 732"};
+        QTest::newRow("square values of both signs") << 1 << QStringList{"-507", " 432", "-363", " 300", "-243"};
+        QTest::newRow("quotients of y = 18 / x for x = -5..-1")
+            << 1 << QStringList{"-3.6", "-4.5", "-6", "-9", "-18"};
+        QTest::newRow("two and three digits") << 1 << QStringList{"-73", "-111", "-73", "-111", "-73"};
+    }
+    void neighbouringTableValuesLeaveTheCellsBlueBetweenThem()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, values);
+        if (!gothicinstalled())
+            QSKIP("needs the Japanese Gothic face (fonts-ipafont-gothic)");
+        windows w;
+        for (int i = 0; i < 5; ++i)
+            w.form1->setmondai(row * 5 + i, values.at(i));
+        QWidget *client = w.get(u"Form1"_s);
+        const QImage shot = client->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        QList<QRect> cells;
+        for (int i = 0; i < 5; ++i) {
+            auto *cell = qobject_cast<QLabel *>(control(client, u"mondai(%1)"_s.arg(row * 5 + i)));
+            QCOMPARE(QFontInfo(cell->font()).pointSizeF(), 27.75); // narrowed, never made smaller
+            cells << cell->geometry();
+        }
+        // White, or blended with it at the edge of a glyph, on the cells' blue.
+        const auto ink = [&](int x) {
+            for (int y = cells[0].top(); y <= cells[0].bottom(); ++y)
+                if (shot.pixelColor(QPoint(x, y) * dpr).red() > 48)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i + 1 < 5; ++i) {
+            // Each cell covers the last column of the one before it.
+            const int border = cells[i + 1].left();
+            int last = -1, first = -1;
+            for (int x = cells[i].center().x(); x < border; ++x)
+                if (ink(x))
+                    last = x;
+            for (int x = cells[i + 1].center().x(); x >= border; --x)
+                if (ink(x))
+                    first = x;
+            QVERIFY2(last >= 0 && first >= 0, qPrintable(values.at(i) + u" or "_s + values.at(i + 1) + u" not drawn"_s));
+            // Ink in the last column a cell shows goes on under the next one.
+            QVERIFY2(last < border - 1, qPrintable(values.at(i) + u" is cut off by the cell after it"_s));
+            const int free = first - last - 1;
+            QVERIFY2(free >= 2, qPrintable(values.at(i) + u" and "_s + values.at(i + 1) + u": "_s
+                                           + QString::number(free) + u" px of blue between them"_s));
+        }
+    }
+
+    // A label with centred text writes it from its top edge, as the design's
+    // labels do, not in the middle of its height: the top of the first glyph
+    // stands where the font puts it below a line starting at the label's top.
+    // The table's cells are the centred labels tall enough to tell.
+    void centredLabelsWriteFromTheirTop_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("an x value") << "Form1" << "mondai(2)" << " 4" << QColor(0xFFFFFF);
+        QTest::newRow("a y value") << "Form1" << "mondai(7)" << "-18" << QColor(0xFFFFFF);
+        QTest::newRow("a quotient") << "Form1" << "mondai(8)" << "-4.5" << QColor(0xFFFFFF);
+        QTest::newRow("no quotient") << "Form1" << "mondai(7)" << u" ×"_s << QColor(0xFFFFFF);
+    }
+    void centredLabelsWriteFromTheirTop()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QColor, ink);
+        windows w;
+        auto *label = qobject_cast<QLabel *>(control(w.get(window), name));
+        if (name.startsWith(u"mondai("_s))
+            w.form1->setmondai(name.mid(7, 1).toInt(), text);
+        else
+            label->setText(text);
+        const QImage shot = label->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        int top = -1;
+        for (int y = 0; y < label->height() && top < 0; ++y)
+            for (int x = 0; x < label->width(); ++x)
+                if (near(shot.pixelColor(QPoint(x, y) * dpr), ink, 100)) {
+                    top = y;
+                    break;
+                }
+        const QFontMetrics fm(label->font());
+        const int fromtop = label->contentsRect().top() + fm.ascent() + fm.tightBoundingRect(text.trimmed()).top();
+        const int centred = fromtop + (label->contentsRect().height() - fm.height()) / 2;
+        // Only a label taller than its line tells the two apart.
+        QVERIFY2(centred - fromtop >= 2, qPrintable(u"line %1 px in a label of %2"_s.arg(fm.height()).arg(label->height())));
+        QVERIFY2(qAbs(top - fromtop) <= 1, qPrintable(u"first ink at %1 px, from the top %2, centred %3"_s.arg(top).arg(fromtop).arg(centred)));
+    }
     // The range menu as drawn: a tick beside the checked range, nothing
     // beside the others; no boxes. Read in the column left of the texts.
     void theRangeMenuShowsATickOnTheCheckedItemOnly_data()

@@ -71,6 +71,9 @@ void dress(QWidget *w, const layout::control &c)
 QLabel *makelabel(QWidget *parent, const layout::control &c)
 {
     auto *l = new QLabel(parent);
+    // Named before it has a text, which a screen reader may read at once
+    // and read by its name.
+    l->setObjectName(QLatin1String(c.name));
     l->setTextFormat(Qt::PlainText);
     l->setText(text(c));
     dress(l, c);

@@ -66,3 +66,29 @@ QFont fitted(const QFont &base, const QString &text, int width)
     }
     return f;
 }
+
+QFont fittedcentred(const QFont &base, const QString &text, int width, int margin)
+{
+    const auto fits = [&](const QFont &f) {
+        const QFontMetrics m(f);
+        const QRect ink = m.tightBoundingRect(text); // from the pen's start
+        const qreal start = (width - m.horizontalAdvance(text)) / 2.0;
+        return ink.isEmpty() || (start + ink.left() >= margin && start + ink.right() + 1 <= width - margin);
+    };
+    if (fits(base))
+        return base;
+    // The widest stretch (a whole percentage) that fits: fit only grows
+    // narrower with the stretch, give or take a pixel of hinting.
+    QFont f = base;
+    int lo = 50, hi = 99;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        f.setStretch(mid);
+        if (fits(f))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    f.setStretch(lo);
+    return f;
+}

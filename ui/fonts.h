@@ -14,3 +14,8 @@ QFont gothic(double points, bool bold = false);
 // face sets its digits half an em wide; its stand-ins are wider, and "10" in
 // the points label or " 732" in a table cell would be cut off.
 QFont fitted(const QFont &base, const QString &text, int width);
+
+// base, narrowed just enough for the ink of text, centred in width pixels,
+// to keep margin pixels free at both sides; the size stays. A leading space
+// (a number's sign position) counts in the centring but has no ink.
+QFont fittedcentred(const QFont &base, const QString &text, int width, int margin);

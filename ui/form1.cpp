@@ -1,10 +1,13 @@
 #include "form1.h"
 
+#include "access.h"
 #include "controls.h"
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
+#include "frameextents.h"
 #include "menustyle.h"
+#include "numtext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +28,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     : shared(shared), box(box, this), programdir(std::move(programdir)), engine(*this, this->box, rnd, shared)
 {
     this->box.whenclosed([this] { showdueranking(); });
+    reader::install();
     build();
     menus();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -55,6 +59,7 @@ void Form1::build()
 
     for (int i = 0; i < 10; ++i)
         ui.mondai[i] = makelabel(client, l::mondai[i]);
+    new mondaitable(client);
     ui.Label1 = makelabel(client, l::Label1);
     ui.Label2 = makelabel(client, l::Label2);
     ui.Label3 = makelabel(client, l::Label3);
@@ -103,6 +108,7 @@ void Form1::build()
 
     new lineshape(client, l::Line1);
     new lineshape(client, l::Line2);
+    voice = new announcer(client);
 
     QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
                         ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
@@ -111,7 +117,10 @@ void Form1::build()
 
     connect(ui.Command1, &QPushButton::clicked, this, [this] { engine.startgame(); });
     for (int i = 0; i < 5; ++i)
-        connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] { engine.judge(i); });
+        connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] {
+            answered = true;
+            engine.judge(i);
+        });
     connect(ui.Command3, &QPushButton::clicked, this, [this] { engine.nextrange(); });
     connect(ui.tokutenyo, &QPushButton::clicked, this, &Form1::viewlist);
     connect(ui.helpyo, &QPushButton::clicked, this, &Form1::showhelp);
@@ -170,12 +179,48 @@ static void setfitted(QLabel *label, const layout::control &c, const QString &t)
     label->setText(t);
 }
 
-void Form1::settokuten(const QString &t) { setfitted(ui.tokuten, l::tokuten, t); }
+// Pixels a table value leaves free at each side of its cell: each cell
+// covers the last column of the one before it, and neighbouring values
+// must not run together ("-73-111").
+constexpr int cellmargin = 2;
+
+void Form1::settokuten(const QString &t)
+{
+    // Read out as the points fall, not when a new question sets them to 10.
+    const QString before = ui.tokuten->text();
+    setfitted(ui.tokuten, l::tokuten, t);
+    if (!before.trimmed().isEmpty() && before.trimmed().front().isDigit() && readnum(t) < readnum(before))
+        voice->say(reader::pointsname(t));
+}
+
 QString Form1::tokuten() const { return ui.tokuten->text(); }
-void Form1::settokutenyo(const QString &t) { ui.tokutenyo->setText(t); }
+void Form1::settokutenyo(const QString &t)
+{
+    ui.tokutenyo->setText(t);
+    ui.tokutenyo->setAccessibleName(reader::scorename(t));
+}
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
-void Form1::setsikiyo(int i, const QString &t) { ui.sikiyo.at(i)->setText(t); }
-void Form1::setmondai(int i, const QString &t) { setfitted(ui.mondai.at(i), l::mondai[i], t); }
+void Form1::setsikiyo(int i, const QString &t)
+{
+    ui.sikiyo.at(i)->setText(t);
+    // A mark that comes without an answer is a question whose time ran out.
+    const bool byanswer = std::exchange(answered, false);
+    if (t.isEmpty())
+        return;
+    if (!byanswer)
+        voice->say(QStringLiteral(u"時間切れ"));
+    else
+        voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
+}
+void Form1::setmondai(int i, const QString &t)
+{
+    QLabel *cell = ui.mondai.at(i);
+    const QFont f = fittedcentred(gothic(l::mondai[i].points, l::mondai[i].bold), t, cell->contentsRect().width(),
+                                  cellmargin);
+    if (f != cell->font())
+        cell->setFont(f);
+    cell->setText(t);
+}
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
@@ -186,6 +231,7 @@ void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
+    voice->say(QString(t).remove(u' '));
 }
 
 void Form1::setinterval(int ms)
@@ -295,15 +341,15 @@ void Form1::centreonscreen()
 {
     // The layout gives the window its real size only when it is activated,
     // which showing would do too late: centred before, the window is centred
-    // with a default size. The frame counts once the window system has said
-    // how wide it is, that is after a first showing.
+    // with a default size. The window manager's frame, which the window is
+    // placed inside, is asked of it before the window is shown.
     layout()->activate();
-    const QMargins frame(x() - frameGeometry().x(), y() - frameGeometry().y(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QMargins frame = frameextents(this);
     const QSize outer = size().grownBy(frame);
     const QRect screen = this->screen()->availableGeometry();
-    const QPoint corner = screen.center() - QPoint(outer.width() / 2, outer.height() / 2) + QPoint(frame.left(), frame.top());
-    setGeometry(QRect(corner, size()));
+    const QPoint corner = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                    (screen.height() - outer.height()) / 2);
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
 }
 
 // The client areas' centres meet; setGeometry() places the client area,

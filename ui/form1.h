@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QWindow;
+class announcer;
 class Form2;
 class Form3;
 
@@ -58,7 +59,8 @@ public:
     void quit();     // "終了": the program ends at once, saving nothing
     // The bell the game rings; the desktop's unless a test sets another.
     void setbell(bell &b) { sound = &b; }
-    // Places the window in the middle of its screen's free area.
+    // Places the window, its frame counted, in the middle of its screen's free
+    // area; called before the window is first shown.
     void centreonscreen();
 
 protected:
@@ -88,6 +90,8 @@ private:
     bool rankingdue = false; // a game has ended while a notice was open
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
+    bool answered = false;   // an answer button was clicked: its mark comes next
+    announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     desktopbell desktop;
     bell *sound = &desktop;
 

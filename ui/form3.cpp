@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "access.h"
 #include "controls.h"
 #include "numtext.h"
 #include "question.h"
@@ -19,6 +20,7 @@ namespace l = layout::form3;
 Form3::Form3(Module1 &shared, notices &box, const rankplace &place)
     : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, rankingpath(place))
 {
+    reader::install();
     dresswindow(this, l::Form3);
     ui.Label1 = makelabel(this, l::Label1);
     ui.Command2 = makebutton(this, l::Command2);
@@ -43,8 +45,10 @@ Form3::Form3(Module1 &shared, notices &box, const rankplace &place)
 
     ui.Text1->installEventFilter(this);
     connect(ui.Text1, &QLineEdit::textChanged, this, [this](const QString &t) {
-        if (tables.pending())
+        if (tables.pending()) {
             ui.namae[tables.rankpos % 5]->setText(t);
+            reader::changed(ui.jyun[tables.rankpos % 5]); // its row reads the name
+        }
     });
     connect(ui.Command1, &QPushButton::clicked, this, &Form3::back);
     connect(ui.Command2, &QPushButton::clicked, this, [this] { tables.resetranking(); });
@@ -61,6 +65,8 @@ void Form3::load()
     tables.placescore();
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
     ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
+    ui.Text1->setAccessibleName(QStringLiteral(u"名前"));
+    ui.Text1->setAccessibleDescription(ui.Label6->text());
     ui.jyun[0]->setText(numtext(1));
     for (int i = 1; i < 5; ++i) {
         ui.jyun[i] = row(ui.jyun[0], i);

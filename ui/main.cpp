@@ -11,7 +11,35 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <clocale>
 #include <cstdio>
+#include <langinfo.h>
+
+// The window titles reach the window manager as WM_NAME too, converted by
+// Xlib from the character set of LC_CTYPE; Qt hands it UTF-8 whatever that
+// is. Under C, or a locale that is not installed, Xlib would take the
+// UTF-8 bytes for Latin-1 and store them as such. A UTF-8 LC_CTYPE makes
+// the title proper compound text. Nothing else the program shows depends on
+// LC_CTYPE: Qt reads the language from the environment.
+static void utf8ctype()
+{
+    const QByteArray set = nl_langinfo(CODESET);
+    if (set.compare("UTF-8", Qt::CaseInsensitive) == 0 || set.compare("utf8", Qt::CaseInsensitive) == 0)
+        return;
+    QByteArray name = std::setlocale(LC_CTYPE, nullptr);
+    name = name.left(name.indexOf('.')).left(name.indexOf('@'));
+    if (name != "C" && name != "POSIX" && std::setlocale(LC_CTYPE, (name + ".UTF-8").constData()))
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+// Help and version to standard output, a mistake to standard error.
+static int say(const commandline &line)
+{
+    std::fputs(line.message.toLocal8Bit().constData(), line.code == 0 ? stdout : stderr);
+    return line.code;
+}
 
 int main(int argc, char *argv[])
 {
@@ -20,15 +48,28 @@ int main(int argc, char *argv[])
     // The windows are small; sending their pixels over the socket costs less.
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVAK_VERSION));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
+    // --rankings FOLDER, or the system-wide setting: where a class keeps its
+    // list. Read before the application connects to the display, so that
+    // --help and --version need none.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    commandline line = readcommandline(arguments);
+    if (!line.go && line.code == 0)
+        return say(line);
+
+    QApplication app(argc, argv);
+    utf8ctype(); // after QApplication, which sets the locale from the environment
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
-    // --rankings FOLDER, or the system-wide setting: where a class keeps its list.
-    const commandline line = readcommandline(QCoreApplication::arguments());
+    // A mistake may be one of Qt's own options (-platform, -display), which
+    // the application has taken out of the arguments by now.
     if (!line.go) {
-        std::fputs(line.message.toLocal8Bit().constData(), line.code == 0 ? stdout : stderr);
-        return line.code;
+        line = readcommandline(QCoreApplication::arguments());
+        if (!line.go)
+            return say(line);
     }
     // Every window's icon, when the build compiled it in.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));

@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""Plays the game through AT-SPI, as a screen reader does: reads the main
+window's tree in mid-game, pairs each x with its y through the table
+interface, records what is announced during one question's life, answers
+from what the table says, and reads the ranking window row by row.
+
+usage: reader.py PID NAME
+PID is the game's process, NAME the name to type into the ranking window
+(through xdotool, as keys). Prints what it saw; exits 1 on the first
+mismatch."""
+
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+pid, typedname = int(sys.argv[1]), sys.argv[2]
+MINUS = "\u2212"
+heard = []  # (role, name) of every notification shown, in order
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def pump(seconds):
+    """Runs the event loop for a while, so that the game's events arrive."""
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+
+
+def until(seconds, probe, what):
+    deadline = time.monotonic() + seconds
+    while True:
+        found = probe()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            fail(what)
+        pump(0.1)
+
+
+def app():
+    for a in pyatspi.Registry.getDesktop(0):
+        try:
+            if a is not None and a.get_process_id() == pid:
+                return a
+        except Exception:
+            pass
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        c = node.getChildAtIndex(i)
+        if c is not None:
+            yield from walk(c)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def frame(title):
+    a = app()
+    if a is None:
+        return None
+    for i in range(a.childCount):
+        f = a.getChildAtIndex(i)
+        if f is not None and f.name == title and showing(f):
+            return f
+    return None
+
+
+def find(root, role, name=None, pattern=None):
+    for n in walk(root):
+        if n.getRole() != role or not showing(n):
+            continue
+        if name is not None and n.name != name:
+            continue
+        if pattern is not None and not re.fullmatch(pattern, n.name):
+            continue
+        return n
+    return None
+
+
+def need(root, role, name=None, pattern=None):
+    n = find(root, role, name, pattern)
+    if n is None:
+        names = [(x.getRoleName(), x.name) for x in walk(root) if showing(x)]
+        fail("no %s named %s; the reader sees: %s" % (pyatspi.Role(role).value_nick if hasattr(role, "value_nick") else role,
+                                                      name or pattern, names))
+    return n
+
+
+def press(button):
+    action = button.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def onevent(event):
+    try:
+        if event.source.getRole() == pyatspi.ROLE_NOTIFICATION and event.detail1 == 1:
+            heard.append(event.source.name)
+    except Exception:
+        pass
+
+
+def table(main):
+    t = need(main, pyatspi.ROLE_TABLE)
+    ti = t.queryTable()
+    if (ti.nRows, ti.nColumns) != (2, 5):
+        fail("the table has %d rows and %d columns, not 2 and 5" % (ti.nRows, ti.nColumns))
+    headers = [ti.getRowHeader(r).name if ti.getRowHeader(r) else None for r in range(2)]
+    if headers != ["ｘ", "ｙ"]:
+        fail("row headers %s, not ｘ and ｙ" % headers)
+    pairs = []
+    for c in range(5):
+        x, y = ti.getAccessibleAt(0, c), ti.getAccessibleAt(1, c)
+        xe = x.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        ye = y.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        # The pair the reader hears is the pair the pupil sees: the same
+        # column of the screen, the y under the x.
+        if abs(xe.x - ye.x) > 1 or ye.y <= xe.y:
+            fail("column %d: x at %s and y at %s do not stand one above the other" % (c, (xe.x, xe.y), (ye.x, ye.y)))
+        if c > 0 and xe.x <= pairs[-1][2]:
+            fail("column %d is not right of column %d" % (c, c - 1))
+        pairs.append((x.name, y.name, xe.x))
+    return [(a, b) for a, b, _ in pairs]
+
+
+def value(name, header):
+    m = re.fullmatch(header + " (" + MINUS + r"?\d+(?:\.\d+)?|×)", name)
+    if not m:
+        fail("cell %r is not %s followed by a value" % (name, header))
+    v = m.group(1)
+    return None if v == "×" else float(v.replace(MINUS, "-"))
+
+
+def answerfor(pairs):
+    """The right answer, worked out from the table as read: 0 y = ax, 1 y = a/x, 4 neither."""
+    xs = [value(x, "ｘ") for x, _ in pairs]
+    ys = [value(y, "ｙ") for _, y in pairs]
+    if all(y is not None for y in ys) and all((y == 0) == (x == 0) for x, y in zip(xs, ys)):
+        ratios = {round(y / x, 6) for x, y in zip(xs, ys) if x != 0}
+        if len(ratios) == 1:
+            return 0
+    products = {round(x * y, 6) for x, y in zip(xs, ys) if y is not None}
+    if len(products) == 1 and all((y is None) == (x == 0) for x, y in zip(xs, ys)):
+        return 1
+    return 4
+
+
+def answerbuttons(main):
+    group = need(main, pyatspi.ROLE_PANEL, "ｘとｙの関係は？")
+    return {0: need(group, pyatspi.ROLE_PUSH_BUTTON, "ｙはｘに比例"),
+            1: need(group, pyatspi.ROLE_PUSH_BUTTON, "ｙはｘに反比例"),
+            4: need(group, pyatspi.ROLE_PUSH_BUTTON, "上の２には，あてはまらない関係")}
+
+
+def question(main, n):
+    """Waits for question n; returns its table as (x name, y name) pairs."""
+    until(5, lambda: find(main, pyatspi.ROLE_LABEL, "第%d問" % n), "question %d did not open" % n)
+    pairs = table(main)
+    xs = [x for x, _ in pairs]
+    want = ["ｘ " + MINUS + "2", "ｘ " + MINUS + "1", "ｘ 0", "ｘ 1", "ｘ 2"]
+    if xs != want:
+        fail("the x row reads %s, not %s" % (xs, want))
+    print("question %d: %s" % (n, " / ".join("%s, %s" % p for p in pairs)))
+    return pairs
+
+
+main = until(20, lambda: frame("１年ソミルタ1（Pelno)"), "no main window in the accessibility tree")
+print("the reader found the main window")
+pyatspi.Registry.registerEventListener(onevent, "object:state-changed:showing")
+pump(0.5)
+
+for i in range(5):
+    need(main, pyatspi.ROLE_LABEL, "%d問目 まだ" % (i + 1))
+press(need(main, pyatspi.ROLE_PUSH_BUTTON, "スタート"))
+pairs = question(main, 1)
+need(main, pyatspi.ROLE_LABEL, pattern="点数 (10|9)")
+need(main, pyatspi.ROLE_PUSH_BUTTON, "得点 0")
+need(main, pyatspi.ROLE_PUSH_BUTTON, "ｘの値：－２～２")
+buttons = answerbuttons(main)
+
+# Question 1: wait for the points to fall once, then answer right.
+until(5, lambda: find(main, pyatspi.ROLE_LABEL, "点数 9"), "the points did not fall to 9")
+pump(0.3)
+press(buttons[answerfor(pairs)])
+question(main, 2)
+until(5, lambda: find(main, pyatspi.ROLE_LABEL, "1問目 ○ 正解"), "the first mark does not read 1問目 ○ 正解")
+score = until(5, lambda: find(main, pyatspi.ROLE_PUSH_BUTTON, pattern=r"得点 [1-9]\d*"), "the score button does not read 得点 and the points won")
+print("after question 1:", score.name)
+
+# Question 2 runs out: eleven falls of the points, then the miss.
+until(30, lambda: find(main, pyatspi.ROLE_LABEL, "第3問"), "question 2 never ran out")
+pump(0.5)
+need(main, pyatspi.ROLE_LABEL, "2問目 × 不正解")
+print("heard:", heard)
+points = ["点数 %d" % p for p in range(9, -1, -1)]
+want = ["第1問", "点数 9", "正解　第2問"] + points + ["時間切れ　第3問"]
+if heard != want:
+    fail("announcements %s, not %s" % (heard, want))
+
+# The other three questions, answered right from the table.
+for n in (3, 4, 5):
+    pairs = question(main, n)
+    press(answerbuttons(main)[answerfor(pairs)])
+    if n < 5:
+        until(5, lambda: find(main, pyatspi.ROLE_LABEL, "第%d問" % (n + 1)), "question %d did not open" % (n + 1))
+
+ranking = until(15, lambda: frame("ソミルタ(Pelno)"), "no ranking window after the fifth answer")
+pump(0.5)
+rows = [n.name for n in walk(ranking) if showing(n) and re.fullmatch(r"[1-5]位.*", n.name)]
+print("ranking rows:", rows)
+if len(rows) != 8:
+    fail("the reader finds %d rows (five of the list, three of this run), not 8" % len(rows))
+if rows[0] != "1位 たろう 45点":
+    fail("the first row reads %r, not 1位 たろう 45点" % rows[0])
+if not re.fullmatch(r"2位 ここです！ (3\d|4[0-5])点", rows[1]):
+    fail("the row being entered reads %r, not 2位 ここです！ and the score" % rows[1])
+box = need(ranking, pyatspi.ROLE_TEXT, "名前")
+if not box.getState().contains(pyatspi.STATE_FOCUSED):
+    fail("the name box does not have the focus")
+if not re.fullmatch(r" 2番です。名前を入力して下さい。", box.description):
+    fail("the name box is described as %r" % box.description)
+need(ranking, pyatspi.ROLE_LABEL, pattern=r"今回の記録 (3\d|4[0-5])点")
+
+subprocess.run(["xdotool", "type", "--delay", "30", typedname], check=True)
+until(5, lambda: find(ranking, pyatspi.ROLE_LABEL, pattern="2位 " + typedname + r" \d+点"),
+      "the row does not read the typed name")
+print("the row being entered reads the typed name")
+subprocess.run(["xdotool", "key", "Return"], check=True)
+until(10, lambda: frame("ソミルタ(Pelno)") is None, "the ranking window did not close")
+print("the reader played a whole game")
