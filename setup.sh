@@ -11,13 +11,16 @@ case "$mode" in
 esac
 
 # The game (libcanberra plays the desktop's bell; GLib reads the user's
-# event-sound setting), plus what the README's package commands need (cpack's DEB
+# event-sound setting; the game opens both at the first ring and needs their
+# headers to build), plus what the README's package commands need (cpack's DEB
 # generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
 if [ "$mode" = test ]; then
-  # Xvfb and X tools for the end-to-end test, validators for packaging.
-  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin)
+  # Xvfb and X tools for the end-to-end test, validators for packaging, the
+  # schema of the desktop's event-sound switch for the bell's test.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
+             gsettings-desktop-schemas)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

@@ -6,3 +6,8 @@ tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h findcontrol.h LIB
 tovak_test(test_design GUI SOURCES test_design.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 # The notices word for word, and the message box that shows them.
 tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
+# The desktop bell through the real libcanberra; the test sets the user's
+# event-sound switch through GSettings itself.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TESTGIO REQUIRED IMPORTED_TARGET gio-2.0)
+tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)
