@@ -11,12 +11,14 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 namespace l = layout::form1;
@@ -170,7 +172,69 @@ static void setfitted(QLabel *label, const layout::control &c, const QString &t)
     label->setText(t);
 }
 
-void Form1::settokuten(const QString &t) { setfitted(ui.tokuten, l::tokuten, t); }
+// What label shows with the text t, drawn off the screen by a hidden label
+// like it: rendering the label itself would have its next repaint take in
+// the whole of it.
+static QImage look(const QLabel *label, const QString &t)
+{
+    QLabel twin;
+    twin.setTextFormat(label->textFormat());
+    twin.setFont(label->font());
+    twin.setPalette(label->palette());
+    twin.setAutoFillBackground(label->autoFillBackground());
+    twin.setAlignment(label->alignment());
+    twin.setFrameStyle(label->frameStyle());
+    twin.setContentsMargins(label->contentsMargins());
+    twin.setMargin(label->margin());
+    twin.setIndent(label->indent());
+    twin.setText(t);
+    twin.resize(label->size());
+    const qreal ratio = label->devicePixelRatioF();
+    QImage image(label->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    twin.render(&image);
+    return image;
+}
+
+// The smallest rectangle, in w's coordinates, outside which a and b agree.
+static QRect changed(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return QRect(QPoint(0, 0), a.deviceIndependentSize().toSize().expandedTo(b.deviceIndependentSize().toSize()));
+    int top = a.height(), bottom = -1, left = a.width(), right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] != pb[x]) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0)
+        return {};
+    const qreal ratio = a.devicePixelRatio();
+    return QRectF(QPointF(left, top) / ratio, QPointF(right + 1, bottom + 1) / ratio).toAlignedRect();
+}
+
+// A tick changes a digit or two of a 120-point text. Repainting only the
+// pixels that changed keeps the tick's image for the X server small: the
+// whole label is 114 KB, more than a quarter of a socket's send buffer, and
+// the game then slept a second time every tick until the X server had read it.
+void Form1::settokuten(const QString &t)
+{
+    QLabel *label = ui.tokuten;
+    const QImage before = look(label, label->text());
+    // The label would ask for the whole of itself to be repainted.
+    label->setAttribute(Qt::WA_UpdatesDisabled);
+    setfitted(label, l::tokuten, t);
+    label->setAttribute(Qt::WA_UpdatesDisabled, false);
+    label->update(changed(before, look(label, t)));
+}
 QString Form1::tokuten() const { return ui.tokuten->text(); }
 void Form1::settokutenyo(const QString &t) { ui.tokutenyo->setText(t); }
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
