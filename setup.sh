@@ -12,10 +12,11 @@ esac
 
 # The game (libcanberra plays the desktop's bell; GLib reads the user's
 # event-sound setting; the game opens both at the first ring and needs their
-# headers to build), plus what the README's package commands need (cpack's DEB
-# generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
+# headers to build; fontconfig's configuration is read ahead at start-up),
+# plus what the README's package commands need (cpack's DEB generator runs
+# dpkg-shlibdeps, which needs dpkg-dev and file).
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
-          libcanberra-dev libglib2.0-dev sound-theme-freedesktop dpkg-dev file)
+          libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev dpkg-dev file)
 if [ "$mode" = test ]; then
   # Xvfb and X tools for the end-to-end test, validators for packaging, the
   # schema of the desktop's event-sound switch for the bell's test.

@@ -20,7 +20,9 @@ int main(int argc, char *argv[])
     // The windows are small; sending their pixels over the socket costs less.
     if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
+    fontconfig.join();
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
