@@ -65,9 +65,10 @@ private slots:
                        "\" format \"raw\" }\n");
         asoundrc.close();
         qputenv("HOME", QFile::encodeName(home.path()));
+        // libcanberra's own ALSA driver, also where a sound server would be tried first.
+        qputenv("CANBERRA_DRIVER", "alsa");
         // The switch lives in this process, where both the test and the bell see it.
         qputenv("GSETTINGS_BACKEND", "memory");
-        qunsetenv("CANBERRA_DRIVER");
         GSettingsSchemaSource *source = g_settings_schema_source_get_default();
         GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE)
                                          : nullptr;
@@ -131,7 +132,7 @@ private slots:
             bell.ring();
             bell.ring();
         }
-        qunsetenv("CANBERRA_DRIVER");
+        qputenv("CANBERRA_DRIVER", "alsa");
         QCOMPARE(fallbacks, 2);
         QVERIFY(!QFile::exists(output));
     }
