@@ -197,7 +197,7 @@ static QImage look(const QLabel *label, const QString &t)
     return image;
 }
 
-// The smallest rectangle, in w's coordinates, outside which a and b agree.
+// The smallest rectangle, in the label's coordinates, outside which a and b agree.
 static QRect changed(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.format() != b.format())
@@ -223,8 +223,9 @@ static QRect changed(const QImage &a, const QImage &b)
 
 // A tick changes a digit or two of a 120-point text. Repainting only the
 // pixels that changed keeps the tick's image for the X server small: the
-// whole label is 114 KB, more than a quarter of a socket's send buffer, and
-// the game then slept a second time every tick until the X server had read it.
+// whole label is 114 KB, more than a quarter of a Unix socket's default send
+// buffer, and the game then slept a second time every tick until the X
+// server had read it.
 void Form1::settokuten(const QString &t)
 {
     QLabel *label = ui.tokuten;
