@@ -141,14 +141,12 @@ height=$(xwininfo -id "$win" | awk '/Height:/ { print $2 }')
 menubar=$((height - 6015 / 15))
 before=$(import -window "$win" rgb:- | md5sum)
 xdotool mousemove --window "$win" $(((2880 + 2055 / 2) / 15)) $((menubar + (4680 + 855 / 2) / 15)) click 1
-# The mouse's move to the button starts Qt's tool-tip timer, which fires once
-# 0.7 s later: the count starts after it.
-sleep 1
+sleep 0.5
 read -r opencpu openvol openinvol openthreads opensplit < <(measure "$kept" 20)
 # The table and the points on screen tell that a question did open.
 after=$(import -window "$win" rgb:- | md5sum)
 opened=yes; [ "$before" != "$after" ] || opened=no
-# Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 1 .. 21 s.
+# Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 0.5 .. 20.5 s.
 opensticks=10
 kill -9 "$kept"; kept=
 # Wake-ups of the main thread and of all the others together.
@@ -253,9 +251,8 @@ bt='`'
   echo
   echo "CPU time is counted in clock ticks of 10 ms; switches are summed over all threads. A thread"
   echo "that sleeps makes a voluntary switch, so these count wake-ups; involuntary switches are"
-  echo "preemptions while running. With a question open the count starts 1 s after the click on"
-  echo "スタート, once the tool-tip timer that the mouse's move started has fired. The first ring is"
-  echo "timed in a fresh process each run (${bt}firstring${bt}: the game's bell, libcanberra's ALSA driver,"
+  echo "preemptions while running. With a question open the count starts 0.5 s after the click on"
+  echo "スタート. The first ring is timed in a fresh process each run (${bt}firstring${bt}: the game's bell, libcanberra's ALSA driver,"
   echo "ALSA's output a file), from the call to the first samples written. The countdown is timed inside the process on the monotonic clock,"
   echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
   echo "target 22 000 ms, not earlier, at most 5 ms later."
