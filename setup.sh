@@ -11,19 +11,22 @@ case "$mode" in
 esac
 
 # The game (libcanberra plays the desktop's bell; GLib reads the user's
-# event-sound setting; libxcb asks the window manager for the main window's
-# frame), plus what the README's package commands need (cpack's DEB
-# generator runs dpkg-shlibdeps, which needs dpkg-dev and file).
+# event-sound setting; the game opens both at the first ring and needs their
+# headers to build; fontconfig's configuration is read ahead at start-up;
+# libxcb asks the window manager for the main window's frame), plus what the
+# README's package commands need (cpack's DEB generator runs dpkg-shlibdeps,
+# which needs dpkg-dev and file).
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
-          libcanberra-dev libglib2.0-dev sound-theme-freedesktop libxcb1-dev dpkg-dev file)
+          libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev libxcb1-dev dpkg-dev file)
 if [ "$mode" = test ]; then
-  # Xvfb and X tools for the end-to-end test, validators for packaging; a
-  # screen reader's interface (AT-SPI on a D-Bus session) and a window manager;
-  # for the shared-list tests, strace to slow a game's steps, faketime for the
+  # Xvfb and X tools for the end-to-end test, validators for packaging; the
+  # schema of the desktop's event-sound switch for the bell's test; a screen
+  # reader's interface (AT-SPI on a D-Bus session) and a window manager; for
+  # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
   # name and for other accounts.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
-             python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux)
+             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

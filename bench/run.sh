@@ -20,9 +20,11 @@ build=build-bench
 bin=$build/bin
 out=docs/performance.md
 
-# The game's own packages, then the X server, the tools that click, look up
-# windows and take screenshots, and the X libraries the launcher is built on.
-packages=(build-essential cmake qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
+# The game's own packages (as setup.sh), then the X server, the tools that
+# click, look up windows and take screenshots, and the X libraries the
+# launcher is built on.
+packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
+          libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev
           xvfb xauth xdotool x11-utils imagemagick libxcb1-dev libxcb-damage0-dev)
 scripts/install-missing.sh "${packages[@]}"
 
@@ -32,8 +34,10 @@ cmake --build "$build" -j "$jobs"
 tmp=$(mktemp -d)
 xvfb=
 kept=
+keptfloor=
 cleanup() {
   [ -z "$kept" ] || kill -9 "$kept" 2>/dev/null || true
+  [ -z "$keptfloor" ] || kill -9 "$keptfloor" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -87,27 +91,35 @@ verdict() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { print (a <= t * b ? "met"
 rmap=$(ratio "$gmap" "$fmap"); rpaint=$(ratio "$gpaint" "$fpaint"); rhwm=$(ratio "$ghwm" "$fhwm")
 
 # ---- idle cost -------------------------------------------------------------
-# CPU ticks (utime + stime), voluntary and involuntary context switches,
-# summed over every thread of the process. A voluntary switch is the thread
-# going to sleep, so each one stands for one wake-up.
-counters() {
-  local pid=$1 ticks=0 vol=0 invol=0 t
-  for t in /proc/"$pid"/task/*; do
-    ticks=$((ticks + $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')))
-    vol=$((vol + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")))
-    invol=$((invol + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$t/status")))
-  done
-  echo "$ticks $vol $invol $(ls /proc/"$pid"/task | wc -l)"
+# Per thread: id, name (spaces as _), CPU ticks (utime + stime), voluntary
+# and involuntary context switches. A voluntary switch is the thread going to
+# sleep, so each one stands for one wake-up.
+threads() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    echo "${t##*/} $(tr ' ' _ <"$t/comm") $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')" \
+         "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")" \
+         "$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$t/status")"
+  done | sort
 }
-measure() { # pid seconds -> cpu ticks, voluntary, involuntary, threads
-  local a b
-  read -r -a a < <(counters "$1")
+# pid seconds -> cpu ticks, voluntary, involuntary and threads summed over
+# the process, then name=wake-ups for each thread (a thread that came and went
+# in between is not counted)
+measure() {
+  threads "$1" >"$tmp/before"
   sleep "$2"
-  read -r -a b < <(counters "$1")
-  echo "$((b[0] - a[0])) $((b[1] - a[1])) $((b[2] - a[2])) ${b[3]}"
+  threads "$1" >"$tmp/after"
+  # join: id, name, ticks, voluntary, involuntary before, then the same after
+  join "$tmp/before" "$tmp/after" | awk -v n="$(wc -l <"$tmp/after")" -v pid="$1" '
+    { c += $7 - $3; v += $8 - $4; i += $9 - $5; w = w " " ($1 == pid ? "main:" : "") $2 "=" ($8 - $4) }
+    END { print c, v, i, n w }'
 }
+restthreads() { threads "$1" | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $2 } END { print "" }'; }
 
-echo "idle cost: 20 s without a question, 20 s with one"
+echo "idle cost: 20 s without a question, 20 s with one; threads after 32 s at rest"
+# The floor waits beside the game, for the threads a bare Qt window keeps.
+line=$("$launch" -k -o "$tmp/floor-rest.log" -- "$floor")
+keptfloor=$(echo "$line" | field pid)
 line=$("$launch" -k -o "$tmp/idle.log" -- "$game")
 kept=$(echo "$line" | field pid)
 win=$(echo "$line" | field window)
@@ -116,7 +128,14 @@ box=$(xdotool search --sync --onlyvisible --name '^スタート$' | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 sleep 2
-read -r idlecpu idlevol idleinvol idlethreads < <(measure "$kept" 20)
+read -r idlecpu idlevol idleinvol idlethreads idlesplit < <(measure "$kept" 20)
+# Qt's raster engine leaves the pool threads of its first paint idle for 30 s
+# before they end: the threads at rest are counted once that has passed.
+sleep 10
+restgame=$(restthreads "$kept")
+restfloor=$(restthreads "$keptfloor")
+kill -9 "$keptfloor"; keptfloor=
+restgamen=$(wc -w <<<"$restgame"); restfloorn=$(wc -w <<<"$restfloor")
 
 # The Start button at (2880, 4680) twips, 2055 x 855, in the client area
 # below the menu bar: click its middle. The client area is 6015 twips high.
@@ -125,13 +144,44 @@ menubar=$((height - 6015 / 15))
 before=$(import -window "$win" rgb:- | md5sum)
 xdotool mousemove --window "$win" $(((2880 + 2055 / 2) / 15)) $((menubar + (4680 + 855 / 2) / 15)) click 1
 sleep 0.5
-read -r opencpu openvol openinvol openthreads < <(measure "$kept" 20)
+read -r opencpu openvol openinvol openthreads opensplit < <(measure "$kept" 20)
 # The table and the points on screen tell that a question did open.
 after=$(import -window "$win" rgb:- | md5sum)
 opened=yes; [ "$before" != "$after" ] || opened=no
 # Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 0.5 .. 20.5 s.
 opensticks=10
 kill -9 "$kept"; kept=
+# Wake-ups of the main thread and of all the others together.
+openmain=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^main:/) { split($i, a, "="); print a[2] } }' <<<"$opensplit")
+openothers=$(awk '{ s = 0; for (i = 1; i <= NF; ++i) if ($i !~ /^main:/) { split($i, a, "="); s += a[2] } print s }' <<<"$opensplit")
+
+# ---- the first ring --------------------------------------------------------
+# The bell opens libcanberra at its first ring. ALSA's default output is a
+# file here, so that the time to the first samples of the sound can be seen;
+# libcanberra is held to its ALSA driver for the same reason. Then the same
+# without any sound output, where the bell falls back to the X server's.
+rings=${RINGS:-5}
+echo "first ring: $rings runs with a sound output, $rings without"
+mkdir "$tmp/alsa" "$tmp/nosound"
+echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/alsa/played.raw\" format \"raw\" }" >"$tmp/alsa/.asoundrc"
+echo 'pcm.!default { type hw card 99 }' >"$tmp/nosound/.asoundrc"
+: >"$tmp/rings"
+for i in $(seq "$rings"); do
+  HOME=$tmp/alsa CANBERRA_DRIVER=alsa "$bin/firstring" "$tmp/alsa/played.raw" 2>/dev/null | sed 's/^/sound /' >>"$tmp/rings"
+  HOME=$tmp/nosound CANBERRA_DRIVER=alsa "$bin/firstring" 2>/dev/null | sed 's/^/nosound /' >>"$tmp/rings"
+done
+# median and max of column $3 for the lines of kind $1 and ring $2
+ringstats() {
+  awk -v k="$1" -v r="ring=$2" '$1 == k && $2 == r' "$tmp/rings" | field "$3" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) { print "- -"; exit } m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[NR] }'
+}
+read -r firstsound firstsoundmax < <(ringstats sound 1 sound_ms)
+read -r firstcall firstcallmax < <(ringstats sound 1 call_ms)
+read -r latersound latersoundmax < <(ringstats sound 2 sound_ms)
+read -r fallcall fallcallmax < <(ringstats nosound 1 call_ms)
+# " main:tovak=11 QXcbEventQueue=0" -> "tovak (main thread) 11, QXcbEventQueue 0"
+bythread() { sed 's/^ //; s/ /, /g; s/=/ /g; s/main:\([^ ]*\)/\1 (main thread)/' <<<"$1"; }
+ringverdict() { awk -v m="$1" 'BEGIN { print (m != "-" && m >= 0 && m <= 30 ? "met" : "**missed**") }'; }
 
 # ---- countdown -------------------------------------------------------------
 echo "countdown: $questions questions idle, then $questions with two cores busy (about $((questions * 44 / 60 + 1)) minutes)"
@@ -163,6 +213,7 @@ if [ -f "$out" ]; then
   fi
 fi
 load=$(cut -d' ' -f1-3 /proc/loadavg)
+bt='`'
 {
   echo "# Performance"
   echo
@@ -172,18 +223,34 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   echo
   echo "| measure | game median (min–max) | floor median (min–max) | game ÷ floor | target | result |"
   echo "|---|---|---|---|---|---|"
-  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.7 | $(verdict "$gmap" "$fmap" 1.7) |"
-  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 2.0 | $(verdict "$gpaint" "$fpaint" 2.0) |"
-  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.5 | $(verdict "$ghwm" "$fhwm" 1.5) |"
+  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.5 | $(verdict "$gmap" "$fmap" 1.5) |"
+  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 1.5 | $(verdict "$gpaint" "$fpaint" 1.5) |"
+  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.35 | $(verdict "$ghwm" "$fhwm" 1.35) |"
   echo
   echo "| idle cost over 20 s | CPU time | wake-ups (voluntary switches) | involuntary switches | threads | target | result |"
   echo "|---|---|---|---|---|---|---|"
   echo "| no question open | $((idlecpu * 10)) ms | $idlevol | $idleinvol | $idlethreads | 0 CPU, 0 switches | $([ "$idlecpu" = 0 ] && [ "$idlevol" = 0 ] && [ "$idleinvol" = 0 ] && echo met || echo "**missed**") |"
   if [ $opened = yes ]; then
-    echo "| a question open ($opensticks ticks) | $((opencpu * 10)) ms | $openvol | $openinvol | $openthreads | ≤ $opensticks wake-ups | $([ "$openvol" -le $opensticks ] && echo met || echo "**missed**") |"
+    echo "| a question open ($opensticks ticks) | $((opencpu * 10)) ms | $openvol: main thread $openmain, the others $openothers | $openinvol | $openthreads | main ≤ $((opensticks + 1)), others 0 | $([ "$openmain" -le $((opensticks + 1)) ] && [ "$openothers" = 0 ] && echo met || echo "**missed**") |"
   else
-    echo "| a question open | the click on スタート opened no question: not measured | | | | ≤ $opensticks wake-ups | **missed** |"
+    echo "| a question open | the click on スタート opened no question: not measured | | | | main ≤ $((opensticks + 1)), others 0 | **missed** |"
   fi
+  echo
+  echo "Wake-ups by thread, no question open: $(bythread "$idlesplit")."
+  echo
+  echo "Wake-ups by thread, a question open: $(bythread "$opensplit")."
+  echo
+  echo "| threads at rest, 32 s after the first paint | count | threads | target | result |"
+  echo "|---|---|---|---|---|"
+  echo "| game | $restgamen | $restgame | no more than the floor | $([ "$restgamen" -le "$restfloorn" ] && echo met || echo "**missed**") |"
+  echo "| floor | $restfloorn | $restfloor | | |"
+  echo
+  echo "| the bell's first ring | median | max | target | result |"
+  echo "|---|---|---|---|---|"
+  echo "| first ring, to the first samples of its sound | $firstsound ms | $firstsoundmax ms | ≤ 30 ms | $(ringverdict "$firstsoundmax") |"
+  echo "| first ring, on the game's thread (opens libcanberra) | $firstcall ms | $firstcallmax ms | | |"
+  echo "| a later ring, to the first samples | $latersound ms | $latersoundmax ms | | |"
+  echo "| first ring without a sound output (the X server's bell) | $fallcall ms | $fallcallmax ms | ≤ 30 ms | $(ringverdict "$fallcallmax") |"
   echo
   echo "| countdown, opening to time-out | questions | min | median | max | early | > 22 005 ms | result |"
   echo "|---|---|---|---|---|---|---|---|"
@@ -192,7 +259,9 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   echo
   echo "CPU time is counted in clock ticks of 10 ms; switches are summed over all threads. A thread"
   echo "that sleeps makes a voluntary switch, so these count wake-ups; involuntary switches are"
-  echo "preemptions while running. The countdown is timed inside the process on the monotonic clock,"
+  echo "preemptions while running. With a question open the count starts 0.5 s after the click on"
+  echo "スタート. The first ring is timed in a fresh process each run (${bt}firstring${bt}: the game's bell, libcanberra's ALSA driver,"
+  echo "ALSA's output a file), from the call to the first samples written. The countdown is timed inside the process on the monotonic clock,"
   echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
   echo "target 22 000 ms, not earlier, at most 5 ms later."
   echo
@@ -206,6 +275,10 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   cat "$tmp/startup"
   echo "idle: cpu_ticks=$idlecpu voluntary=$idlevol involuntary=$idleinvol threads=$idlethreads"
   echo "open: cpu_ticks=$opencpu voluntary=$openvol involuntary=$openinvol threads=$openthreads"
+  echo "idle by thread:$idlesplit"
+  echo "open by thread:$opensplit"
+  echo "at rest: game $restgame; floor $restfloor"
+  cat "$tmp/rings"
   cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
   echo '```'
   if [ -n "$notes" ]; then

@@ -4,5 +4,12 @@ tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol
 tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h findcontrol.h LIBS ui)
 # Every control of the three windows against its drawing.
 tovak_test(test_design GUI SOURCES test_design.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
+# The countdown repaints what a tick changes of the points, and no more.
+tovak_test(test_repaint GUI SOURCES test_repaint.cpp fakes.h findcontrol.h LIBS ui)
 # The notices word for word, and the message box that shows them.
 tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
+# The desktop bell through the real libcanberra; the test sets the user's
+# event-sound switch through GSettings itself.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TESTGIO REQUIRED IMPORTED_TARGET gio-2.0)
+tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)

@@ -1,5 +1,6 @@
 // GLib's headers first: they use "signals" as a name, which Qt's headers
-// make a keyword.
+// make a keyword. Only their types and constants are used here: the
+// libraries themselves are opened at the first ring.
 #ifdef TOVAK_GSETTINGS
 #include <gio/gio.h>
 #endif
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibrary>
 
 namespace {
 
@@ -17,59 +19,153 @@ struct soundsetting {
     QByteArray theme; // empty: libcanberra's default theme
 };
 
-// The desktop's event-sound switch and sound theme, as GNOME and the desktops
-// that share its settings keep them. Read at every ring, so that a change in
-// the settings counts at once; without the settings, sounds are on.
-soundsetting readsetting()
+// Resolves name in lib into f; false when it is missing.
+template<typename F>
+bool resolve(QLibrary &lib, F &f, const char *name)
 {
-    soundsetting s;
-#ifdef TOVAK_GSETTINGS
-    GSettingsSchemaSource *source = g_settings_schema_source_get_default();
-    GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE) : nullptr;
-    if (!schema)
-        return s;
-    GSettings *settings = g_settings_new_full(schema, nullptr, nullptr);
-    s.on = g_settings_get_boolean(settings, "event-sounds");
-    gchar *theme = g_settings_get_string(settings, "theme-name");
-    s.theme = theme;
-    g_free(theme);
-    g_object_unref(settings);
-    g_settings_schema_unref(schema);
-#endif
-    return s;
+    f = reinterpret_cast<F>(lib.resolve(name));
+    return f != nullptr;
 }
+
+#ifdef TOVAK_GSETTINGS
+// The desktop's event-sound switch and sound theme, as GNOME and the desktops
+// that share its settings keep them, read through GIO.
+struct gsettings {
+    decltype(&g_settings_schema_source_get_default) sourcedefault = nullptr;
+    decltype(&g_settings_schema_source_lookup) lookup = nullptr;
+    decltype(&g_settings_schema_unref) schemaunref = nullptr;
+    decltype(&g_settings_new_full) make = nullptr;
+    decltype(&g_settings_get_boolean) getboolean = nullptr;
+    decltype(&g_settings_get_string) getstring = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_free) release = nullptr;
+
+    bool open()
+    {
+        // GObject and GLib come with GIO; their functions are found through it.
+        QLibrary gio(QStringLiteral("gio-2.0"), 0);
+        return gio.load() && resolve(gio, sourcedefault, "g_settings_schema_source_get_default") &&
+               resolve(gio, lookup, "g_settings_schema_source_lookup") &&
+               resolve(gio, schemaunref, "g_settings_schema_unref") && resolve(gio, make, "g_settings_new_full") &&
+               resolve(gio, getboolean, "g_settings_get_boolean") &&
+               resolve(gio, getstring, "g_settings_get_string") && resolve(gio, unref, "g_object_unref") &&
+               resolve(gio, release, "g_free");
+    }
+
+    // Read at every ring, so that a change in the settings counts at once;
+    // without the settings, sounds are on.
+    soundsetting read() const
+    {
+        soundsetting s;
+        GSettingsSchemaSource *source = sourcedefault();
+        GSettingsSchema *schema = source ? lookup(source, "org.gnome.desktop.sound", TRUE) : nullptr;
+        if (!schema)
+            return s;
+        GSettings *settings = make(schema, nullptr, nullptr);
+        s.on = getboolean(settings, "event-sounds");
+        gchar *theme = getstring(settings, "theme-name");
+        s.theme = theme;
+        release(theme);
+        unref(settings);
+        schemaunref(schema);
+        return s;
+    }
+};
+#endif
 
 } // namespace
 
-desktopbell::~desktopbell()
+struct desktopbell::sound {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_change_props) changeprops = nullptr;
+    decltype(&ca_context_play_full) play = nullptr;
+    decltype(&ca_proplist_create) propscreate = nullptr;
+    decltype(&ca_proplist_sets) propsset = nullptr;
+    decltype(&ca_proplist_destroy) propsdestroy = nullptr;
+    ca_context *context = nullptr;
+#ifdef TOVAK_GSETTINGS
+    gsettings settings;
+    bool hassettings = false;
+#endif
+
+    bool open(const QString &library)
+    {
+        // QLibrary leaves the library loaded when it goes: the context lives on.
+        QLibrary canberra(library, 0);
+        if (!canberra.load() || !resolve(canberra, create, "ca_context_create") ||
+            !resolve(canberra, destroy, "ca_context_destroy") ||
+            !resolve(canberra, changeprops, "ca_context_change_props") ||
+            !resolve(canberra, play, "ca_context_play_full") || !resolve(canberra, propscreate, "ca_proplist_create") ||
+            !resolve(canberra, propsset, "ca_proplist_sets") || !resolve(canberra, propsdestroy, "ca_proplist_destroy"))
+            return false;
+        if (create(&context) != CA_SUCCESS) {
+            context = nullptr;
+            return false;
+        }
+        changeprops(context, CA_PROP_APPLICATION_NAME, "somiruta", CA_PROP_APPLICATION_ID, "org.tovak.somiruta",
+                    nullptr);
+#ifdef TOVAK_GSETTINGS
+        hassettings = settings.open();
+#endif
+        return true;
+    }
+
+    soundsetting setting() const
+    {
+#ifdef TOVAK_GSETTINGS
+        if (hassettings)
+            return settings.read();
+#endif
+        return {};
+    }
+
+    // CA_SUCCESS, CA_ERROR_DISABLED when the user has turned sounds off, or
+    // why nothing could be played.
+    int ring()
+    {
+        const soundsetting s = setting();
+        ca_proplist *p = nullptr;
+        if (propscreate(&p) != CA_SUCCESS)
+            return CA_ERROR_OOM;
+        propsset(p, CA_PROP_EVENT_ID, "bell");
+        propsset(p, CA_PROP_EVENT_DESCRIPTION, "Bell");
+        propsset(p, CA_PROP_CANBERRA_ENABLE, s.on ? "1" : "0");
+        propsset(p, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent"); // rung up to ten times a game
+        if (!s.theme.isEmpty())
+            propsset(p, CA_PROP_CANBERRA_XDG_THEME_NAME, s.theme.constData());
+        const int played = play(context, 0, p, nullptr, nullptr);
+        propsdestroy(p);
+        return played;
+    }
+
+    ~sound()
+    {
+        if (context)
+            destroy(context);
+    }
+};
+
+desktopbell::desktopbell(std::function<void()> fallback, QString library)
+    : fallback(fallback ? std::move(fallback) : std::function<void()>(&QApplication::beep)), library(std::move(library))
 {
-    if (context)
-        ca_context_destroy(context);
 }
+
+desktopbell::~desktopbell() = default;
 
 void desktopbell::ring()
 {
-    if (!context && !nocontext) {
-        nocontext = ca_context_create(&context) != CA_SUCCESS;
-        if (!nocontext)
-            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "somiruta", CA_PROP_APPLICATION_ID,
-                                    "org.tovak.somiruta", nullptr);
+    if (!opened) {
+        opened = true;
+        auto s = std::make_unique<sound>();
+        if (s->open(library))
+            lib = std::move(s);
     }
-    if (context) {
-        const soundsetting s = readsetting();
-        ca_proplist *p = nullptr;
-        ca_proplist_create(&p);
-        ca_proplist_sets(p, CA_PROP_EVENT_ID, "bell");
-        ca_proplist_sets(p, CA_PROP_EVENT_DESCRIPTION, "Bell");
-        ca_proplist_sets(p, CA_PROP_CANBERRA_ENABLE, s.on ? "1" : "0");
-        ca_proplist_sets(p, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent"); // rung up to ten times a game
-        if (!s.theme.isEmpty())
-            ca_proplist_sets(p, CA_PROP_CANBERRA_XDG_THEME_NAME, s.theme.constData());
-        const int played = ca_context_play_full(context, 0, p, nullptr, nullptr);
-        ca_proplist_destroy(p);
+    if (lib) {
+        const int played = lib->ring();
         // Turned off by the user: silence, not the window system's bell.
         if (played == CA_SUCCESS || played == CA_ERROR_DISABLED)
             return;
     }
-    QApplication::beep();
+    fallback();
 }

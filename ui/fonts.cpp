@@ -1,9 +1,16 @@
 #include "fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 
 #include <algorithm>
+
+std::jthread readfontconfig()
+{
+    return std::jthread([] { FcInit(); });
+}
 
 QStringList gothicfamilies()
 {

@@ -3,6 +3,14 @@
 #include <QFont>
 #include <QStringList>
 
+#include <thread>
+
+// fontconfig reads its configuration, some fifty files, the first time a
+// font is asked for, and the main window's first frame asks at once. Read on
+// a thread of its own while QApplication connects to the window system, it
+// costs the start-up little; join it before the first font is made.
+std::jthread readfontconfig();
+
 // The proportional Japanese Gothic face the windows are written in: the
 // Windows face when it is installed, else its usual stand-ins, else any
 // Gothic face that has Japanese.

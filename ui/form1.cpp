@@ -14,12 +14,14 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 namespace l = layout::form1;
@@ -184,15 +186,74 @@ static void setfitted(QLabel *label, const layout::control &c, const QString &t)
 // must not run together ("-73-111").
 constexpr int cellmargin = 2;
 
-void Form1::settokuten(const QString &t)
+// What label shows with the text t, drawn off the screen by a hidden label
+// like it: rendering the label itself would have its next repaint take in
+// the whole of it.
+static QImage look(const QLabel *label, const QString &t)
 {
-    // Read out as the points fall, not when a new question sets them to 10.
-    const QString before = ui.tokuten->text();
-    setfitted(ui.tokuten, l::tokuten, t);
-    if (!before.trimmed().isEmpty() && before.trimmed().front().isDigit() && readnum(t) < readnum(before))
-        voice->say(reader::pointsname(t));
+    QLabel twin;
+    twin.setTextFormat(label->textFormat());
+    twin.setFont(label->font());
+    twin.setPalette(label->palette());
+    twin.setAutoFillBackground(label->autoFillBackground());
+    twin.setAlignment(label->alignment());
+    twin.setFrameStyle(label->frameStyle());
+    twin.setContentsMargins(label->contentsMargins());
+    twin.setMargin(label->margin());
+    twin.setIndent(label->indent());
+    twin.setText(t);
+    twin.resize(label->size());
+    const qreal ratio = label->devicePixelRatioF();
+    QImage image(label->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    twin.render(&image);
+    return image;
 }
 
+// The smallest rectangle, in the label's coordinates, outside which a and b agree.
+static QRect changed(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return QRect(QPoint(0, 0), a.deviceIndependentSize().toSize().expandedTo(b.deviceIndependentSize().toSize()));
+    int top = a.height(), bottom = -1, left = a.width(), right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] != pb[x]) {
+                top = std::min(top, y);
+                bottom = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0)
+        return {};
+    const qreal ratio = a.devicePixelRatio();
+    return QRectF(QPointF(left, top) / ratio, QPointF(right + 1, bottom + 1) / ratio).toAlignedRect();
+}
+
+// A tick changes a digit or two of a 120-point text. Repainting only the
+// pixels that changed keeps the tick's image for the X server small: the
+// whole label is 114 KB, more than a quarter of a Unix socket's default send
+// buffer, and the game then slept a second time every tick until the X
+// server had read it.
+void Form1::settokuten(const QString &t)
+{
+    QLabel *label = ui.tokuten;
+    // Read out as the points fall, not when a new question sets them to 10.
+    const QString was = label->text();
+    const QImage before = look(label, was);
+    // The label would ask for the whole of itself to be repainted.
+    label->setAttribute(Qt::WA_UpdatesDisabled);
+    setfitted(label, l::tokuten, t);
+    label->setAttribute(Qt::WA_UpdatesDisabled, false);
+    label->update(changed(before, look(label, t)));
+    if (!was.trimmed().isEmpty() && was.trimmed().front().isDigit() && readnum(t) < readnum(was))
+        voice->say(reader::pointsname(t));
+}
 QString Form1::tokuten() const { return ui.tokuten->text(); }
 void Form1::settokutenyo(const QString &t)
 {

@@ -61,7 +61,9 @@ int main(int argc, char *argv[])
     if (!line.go && line.code == 0)
         return say(line);
 
+    std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
+    fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
     // A mistake may be one of Qt's own options (-platform, -display), which

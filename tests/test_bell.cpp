@@ -1,0 +1,152 @@
+// The desktop bell through the real libcanberra, opened as the game opens
+// it, with the user's event-sound switch read through the real GSettings.
+// ALSA is pointed at a file: a ring that really played leaves the decoded
+// bell of the sound theme in it. The window system's bell is replaced by a
+// counter, so that a ring that fell back to it shows.
+
+// GLib's header first: it uses "signals" as a name, which Qt's make a keyword.
+#include <gio/gio.h>
+
+#include "bell.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool mapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// The 16-bit samples that are not silence.
+int soundsamples(const QByteArray &raw)
+{
+    int n = 0;
+    for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+        if (raw[i] != 0 || raw[i + 1] != 0)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class testbell final : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    QString output;
+
+    void seteventsounds(bool on)
+    {
+        GSettings *s = g_settings_new("org.gnome.desktop.sound");
+        g_settings_set_boolean(s, "event-sounds", on);
+        g_settings_set_string(s, "theme-name", "freedesktop");
+        g_object_unref(s);
+    }
+
+    QByteArray played() const
+    {
+        QFile f(output);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        output = home.filePath(QStringLiteral("played.raw"));
+        // Every sound ALSA plays lands in one file, raw, whatever the machine's cards.
+        QFile asoundrc(home.filePath(QStringLiteral(".asoundrc")));
+        QVERIFY(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write("pcm.!default { type file slave.pcm \"null\" file \"" + output.toUtf8() +
+                       "\" format \"raw\" }\n");
+        asoundrc.close();
+        qputenv("HOME", QFile::encodeName(home.path()));
+        // libcanberra's own ALSA driver, also where a sound server would be tried first.
+        qputenv("CANBERRA_DRIVER", "alsa");
+        // The switch lives in this process, where both the test and the bell see it.
+        qputenv("GSETTINGS_BACKEND", "memory");
+        GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+        GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE)
+                                         : nullptr;
+        QVERIFY2(schema, "the org.gnome.desktop.sound schema (gsettings-desktop-schemas) is not installed");
+        g_settings_schema_unref(schema);
+    }
+
+    void init() { QFile::remove(output); }
+
+    // Nothing of the sound library is in the process until the bell rings.
+    void soundLibraryIsOpenedByTheFirstRingNotBefore()
+    {
+        seteventsounds(true);
+        int fallbacks = 0;
+        desktopbell bell([&] { ++fallbacks; });
+        QVERIFY(!mapped("libcanberra.so"));
+        bell.ring();
+        QVERIFY(mapped("libcanberra.so"));
+        QCOMPARE(fallbacks, 0);
+    }
+
+    void bellPlaysTheThemesSoundOnlyWhenEventSoundsAreOn_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("event sounds on") << true;
+        QTest::newRow("event sounds off") << false;
+    }
+
+    // On, libcanberra decodes the theme's bell and ALSA receives it; off,
+    // nothing is played and the window system's bell stays silent too. Two
+    // rings, since the first one also opens the library.
+    void bellPlaysTheThemesSoundOnlyWhenEventSoundsAreOn()
+    {
+        QFETCH(bool, on);
+        seteventsounds(on);
+        int fallbacks = 0;
+        desktopbell bell([&] { ++fallbacks; });
+        for (int ring = 1; ring <= 2; ++ring) {
+            QFile::remove(output);
+            bell.ring();
+            QCOMPARE(fallbacks, 0);
+            if (on) {
+                // The sound plays on libcanberra's own thread.
+                QTRY_VERIFY_WITH_TIMEOUT(soundsamples(played()) > 1000, 5000);
+            } else {
+                QTest::qWait(1000);
+                QCOMPARE(played().size(), 0);
+            }
+        }
+    }
+
+    // With a sound library that cannot play (here: no such output driver)
+    // the window system's bell rings instead, once a ring.
+    void bellThatCannotPlayRingsTheWindowSystemsBell()
+    {
+        seteventsounds(true);
+        qputenv("CANBERRA_DRIVER", "nosuchdriver");
+        int fallbacks = 0;
+        {
+            desktopbell bell([&] { ++fallbacks; });
+            bell.ring();
+            bell.ring();
+        }
+        qputenv("CANBERRA_DRIVER", "alsa");
+        QCOMPARE(fallbacks, 2);
+        QVERIFY(!QFile::exists(output));
+    }
+
+    // Without libcanberra at all, the window system's bell.
+    void bellWithoutItsLibraryRingsTheWindowSystemsBell()
+    {
+        int fallbacks = 0;
+        desktopbell bell([&] { ++fallbacks; }, QStringLiteral("canberra-not-installed"));
+        bell.ring();
+        bell.ring();
+        QCOMPARE(fallbacks, 2);
+    }
+};
+
+QTEST_MAIN(testbell)
+#include "test_bell.moc"
