@@ -392,6 +392,39 @@ void becomeaccount(const account *who)
         ::_exit(3);
 }
 
+// A game of who's, forked, storing round after round from last + 1 on, killed
+// at a random moment of its saves. It says when its first round is stored, so
+// that the kill falls among its saves rather than in its start. False when it
+// stored nothing before the kill.
+bool killwhilesaving(const QString &file, const account *who, int last)
+{
+    int started[2];
+    if (::pipe(started) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        becomeaccount(who);
+        ::close(started[0]);
+        for (qint16 k = qint16(last + 1);; k = qint16(k % 30000 + 1)) {
+            storeround(file, k);
+            if (started[1] >= 0 && ::write(started[1], "s", 1) == 1) {
+                ::close(started[1]);
+                started[1] = -1;
+            }
+        }
+    }
+    ::close(started[1]);
+    char c = 0;
+    const bool saving = ::read(started[0], &c, 1) == 1;
+    ::close(started[0]);
+    ::usleep(useconds_t(QRandomGenerator::global()->bounded(0, 3000)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return saving;
+}
+
 } // namespace
 
 class ranksharetest : public QObject {
@@ -712,32 +745,7 @@ private slots:
         QElapsedTimer bound;
         bound.start();
         while (kills < 200 && bound.elapsed() < 20000) {
-            // The child says when its first round is stored, so that the kill
-            // falls among its saves rather than in its start.
-            int started[2];
-            QVERIFY(::pipe(started) == 0);
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                becomeaccount(who);
-                ::close(started[0]);
-                for (qint16 k = qint16(last + 1);; k = qint16(k % 30000 + 1)) {
-                    storeround(file, k);
-                    if (started[1] >= 0 && ::write(started[1], "s", 1) == 1) {
-                        ::close(started[1]);
-                        started[1] = -1;
-                    }
-                }
-            }
-            ::close(started[1]);
-            char s = 0;
-            const bool saving = ::read(started[0], &s, 1) == 1;
-            ::close(started[0]);
-            ::usleep(useconds_t(QRandomGenerator::global()->bounded(0, 3000)));
-            ::kill(child, SIGKILL);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            QVERIFY2(saving, "the child stored nothing");
+            QVERIFY2(killwhilesaving(file, who, last), "the child stored nothing");
             ++kills;
             const int k = roundof(rankfile::read(file));
             QVERIFY2(k >= 0, qPrintable(QStringLiteral("kill %1 left a list that is no whole round").arg(kills)));
@@ -865,29 +873,7 @@ private slots:
         bound.start();
         while (kills < 150 && bound.elapsed() < 15000) {
             const account *killed = pupils[kills % 2], *next = pupils[(kills + 1) % 2];
-            int started[2];
-            QVERIFY(::pipe(started) == 0);
-            const pid_t child = ::fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                becomeaccount(killed);
-                ::close(started[0]);
-                for (qint16 k = qint16(last + 1);; k = qint16(k % 30000 + 1)) {
-                    storeround(file, k);
-                    if (started[1] >= 0 && ::write(started[1], "s", 1) == 1) {
-                        ::close(started[1]);
-                        started[1] = -1;
-                    }
-                }
-            }
-            ::close(started[1]);
-            char c = 0;
-            const bool saving = ::read(started[0], &c, 1) == 1;
-            ::close(started[0]);
-            ::usleep(useconds_t(QRandomGenerator::global()->bounded(0, 3000)));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            QVERIFY2(saving, "the killed game stored nothing before the kill");
+            QVERIFY2(killwhilesaving(file, killed, last), "the killed game stored nothing before the kill");
             ++kills;
             QVERIFY2(roundof(rankfile::read(file)) >= 0,
                      qPrintable(QStringLiteral("kill %1 left a list that is no whole round").arg(kills)));
