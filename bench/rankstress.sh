@@ -72,7 +72,7 @@ section=$tmp/section
     echo "## Shared rankings under contention"
     echo
     echo "Measured by \`bench/rankstress.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average"
-    echo "after the runs $load (the machine was shared with other builds and tests meanwhile), Release"
+    echo "after the runs $load, Release"
     echo "build, $rounds rounds of each. In each round the list is emptied, the games load (all windows"
     echo "open together), then all commit at the same instant; game w commits to range w mod 4, so every"
     echo "entry belongs in the list. \"Another computer\" is a game with a host name, machine-id and"
