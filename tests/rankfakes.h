@@ -5,6 +5,7 @@
 // assembled record by record from bytes a reader can check by eye.
 
 #include "notice.h"
+#include "ranklock.h"
 #include "rankwindow.h"
 
 #include <QByteArray>
@@ -16,6 +17,8 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // When given a log, the window and the notices write their calls into it,
 // so that a test sees a notice come before or after the unload.
@@ -190,6 +193,36 @@ inline QByteArray strangetail()
     for (int n = 22; n <= 75; ++n)
         t += record(field("leftover  "), qint16(n));
     return t;
+}
+
+// Another game, forked, that takes the lock file's lock and holds it for ms
+// milliseconds, or until it is killed when ms is negative. Its process id
+// once it holds the lock; -1 when it could not take it.
+inline pid_t holdlock(const QString &lockfile, int ms)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ranklock l(lockfile);
+        const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+        (void)!::write(ready[1], &said, 1);
+        if (ms < 0)
+            ::pause();
+        else
+            ::usleep(useconds_t(ms) * 1000);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool held = holder > 0 && ::read(ready[0], &said, 1) == 1 && said == 'h';
+    ::close(ready[0]);
+    if (!held && holder > 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+    return held ? holder : -1;
 }
 
 } // namespace fixture

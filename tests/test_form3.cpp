@@ -386,21 +386,8 @@ private slots:
         r.open();
         QTest::keyClicks(r.box(), QStringLiteral("Mio"));
 
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            ranklock l(r.file() + QStringLiteral(".lock"));
-            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
-            (void)!::write(ready[1], &said, 1);
-            ::usleep(600000);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char said = 0;
-        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-        ::close(ready[0]);
-        QCOMPARE(said, 'h');
+        const pid_t holder = holdlock(r.file() + QStringLiteral(".lock"), 600);
+        QVERIFY2(holder > 0, "the other game did not get the lock");
 
         bool closed = true, shown = false;
         QTimer::singleShot(150, [&] {

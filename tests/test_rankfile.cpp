@@ -864,25 +864,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
         const QByteArray old = earlierfile(blanktail());
         write(path, old);
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            ranklock l(path + QStringLiteral(".lock"));
-            const char said = l.take(0) == ranklock::held ? 'h' : 'x';
-            (void)!::write(ready[1], &said, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char said = 0;
-        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-        ::close(ready[0]);
+        const pid_t holder = holdlock(path + QStringLiteral(".lock"), -1);
+        QVERIFY2(holder > 0, "the other game did not get the lock");
         const auto reap = qScopeGuard([&] {
             ::kill(holder, SIGKILL);
             ::waitpid(holder, nullptr, 0);
         });
-        QCOMPARE(said, 'h');
 
         int ticks = 0;
         QTimer paint;

@@ -392,6 +392,15 @@ void becomeaccount(const account *who)
         ::_exit(3);
 }
 
+// The folders a class may share, as rows of a column "foldermode".
+void sharedfolders()
+{
+    QTest::addColumn<int>("foldermode");
+    QTest::newRow("a sticky folder (1777)") << 01777;
+    QTest::newRow("a setgid group folder (2775)") << 02775;
+    QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+}
+
 // A game of who's, forked, storing round after round from last + 1 on, killed
 // at a random moment of its saves. It says when its first round is stored, so
 // that the kill falls among its saves rather than in its start. False when it
@@ -836,10 +845,7 @@ private slots:
     // round, and nothing is left beside the list that a save made.
     void killedSavesOfOneAccountNeverStopTheOthers_data()
     {
-        QTest::addColumn<int>("foldermode");
-        QTest::newRow("a sticky folder (1777)") << 01777;
-        QTest::newRow("a setgid group folder (2775)") << 02775;
-        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+        sharedfolders();
     }
     void killedSavesOfOneAccountNeverStopTheOthers()
     {
@@ -901,10 +907,7 @@ private slots:
     // three entries stay.
     void threeAccountsWithSlowStepsKeepAllThreeEntries_data()
     {
-        QTest::addColumn<int>("foldermode");
-        QTest::newRow("a setgid group folder (2775)") << 02775;
-        QTest::newRow("a sticky folder (1777)") << 01777;
-        QTest::newRow("an ordinary folder everyone may write (0777)") << 0777;
+        sharedfolders();
     }
     void threeAccountsWithSlowStepsKeepAllThreeEntries()
     {
