@@ -1,0 +1,285 @@
+# A computer room in network namespaces, sourced by the network tests and
+# the benchmark (bash):
+#
+#   lab_up KIND COMPUTERS    KIND is smbnetfs, sshfs or local
+#
+# makes a server (a network namespace of its own running smbd and sshd over
+# a share folder, $lab/srv/share) and COMPUTERS computers c1, c2, ..., each
+# a network namespace and a mount namespace of its own, linked to the server
+# through a bridge, that mounts the share with its own FUSE client at the
+# same path, $lab/class: sshfs directly, smbnetfs at $lab/smb with
+# $lab/class bound to the share's folder in it. With KIND local, $lab/class
+# is a folder on this machine's disk in every computer (the control). The
+# server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
+# only in these namespaces: nothing is routed out of them.
+#
+#   on N CMD...              runs CMD on computer N
+#   linkcut N / linkback N         drops / lets through computer N's packets (nftables)
+#   server_stop KIND / server_start KIND   stops or starts that server
+#   lab_down                 ends everything lab_up started; lab_up sets a
+#                            trap that calls it on exit
+#
+# A machine that cannot do this (not root, no FUSE, no network namespaces, a
+# tool missing) makes lab_up exit 77 with the reason, which CTest reports as
+# a skip.
+
+lab_skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+lab_need() {
+    [ "$(id -u)" -eq 0 ] || lab_skip "needs root, for network and mount namespaces and FUSE mounts"
+    local t
+    for t in "$@"; do
+        command -v "$t" >/dev/null || lab_skip "needs $t (Debian packages samba, smbnetfs, sshfs, openssh-server, openssh-client, nftables, fuse3, iproute2)"
+    done
+}
+
+lab_up() {
+    lab_kind=$1
+    lab_n=$2
+    lab_need ip unshare nsenter nft
+    case $lab_kind in
+    smbnetfs) lab_need smbd smbpasswd smbnetfs fusermount3 ;;
+    sshfs) lab_need sshd ssh ssh-keygen sshfs fusermount3 ;;
+    local) ;;
+    *) echo "lab_up: unknown kind $lab_kind" >&2; exit 2 ;;
+    esac
+    if [ "$lab_kind" != local ]; then
+        [ -c /dev/fuse ] || lab_skip "needs /dev/fuse (FUSE)"
+    fi
+    lab=$(mktemp -d /tmp/tovaklab.XXXXXX)
+    chmod 755 "$lab"
+    lab_id=$(basename "$lab" | tr -dc 'a-zA-Z0-9' | tail -c 7)
+    lab_ns=()
+    trap lab_down EXIT
+    trap 'exit 130' INT TERM
+    ip netns add "tl$lab_id-srv" 2>"$lab/ip.err" || lab_skip "cannot make a network namespace: $(cat "$lab/ip.err")"
+    lab_ns+=("tl$lab_id-srv")
+    lab_srv=(ip netns exec "tl$lab_id-srv")
+    "${lab_srv[@]}" ip link set lo up
+    "${lab_srv[@]}" ip link add br0 type bridge
+    "${lab_srv[@]}" ip addr add 10.77.0.1/24 dev br0
+    "${lab_srv[@]}" ip link set br0 up
+    mkdir -p "$lab/srv/share" "$lab/class" "$lab/smb"
+    local i
+    for i in $(seq 1 "$lab_n"); do
+        local ns=tl$lab_id-c$i
+        ip netns add "$ns"
+        lab_ns+=("$ns")
+        ip link add "v$lab_id$i" netns "tl$lab_id-srv" type veth peer name eth0 netns "$ns"
+        "${lab_srv[@]}" ip link set "v$lab_id$i" master br0 up
+        ip netns exec "$ns" ip link set lo up
+        ip netns exec "$ns" ip addr add "10.77.0.$((10 + i))/24" dev eth0
+        ip netns exec "$ns" ip link set eth0 up
+        # The computer's mount namespace lives as long as this sleep does.
+        ip netns exec "$ns" unshare --mount --propagation private sh -c "echo \$\$ >'$lab/holder$i'; exec sleep infinity" &
+        disown
+        local w=0
+        while [ ! -s "$lab/holder$i" ]; do
+            sleep 0.05
+            w=$((w + 1))
+            [ $w -lt 200 ] || { echo "computer $i did not start" >&2; exit 1; }
+        done
+        # Each computer's own table, to cut its link.
+        on "$i" nft -f - <<EOF
+table inet lab {
+    set cut { type ipv4_addr; }
+    chain out { type filter hook output priority 0; ip daddr @cut drop; }
+    chain in { type filter hook input priority 0; ip saddr @cut drop; }
+}
+EOF
+    done
+    case $lab_kind in
+    smbnetfs) lab_smb_up ;;
+    sshfs) lab_ssh_up ;;
+    esac
+    for i in $(seq 1 "$lab_n"); do
+        lab_mount "$i"
+    done
+}
+
+# Runs a command on computer N (its network and mount namespaces).
+on() {
+    local n=$1
+    shift
+    nsenter -t "$(cat "$lab/holder$n")" -m -n -- "$@"
+}
+
+linkcut() { on "$1" nft add element inet lab cut '{ 10.77.0.1 }'; }
+linkback() { on "$1" nft delete element inet lab cut '{ 10.77.0.1 }'; }
+
+lab_smb_up() {
+    local s=$lab/samba
+    mkdir -p "$s/private" "$s/lock" "$s/state" "$s/cache" "$s/pid" "$s/ncalrpc" "$s/log"
+    cat >"$s/smb.conf" <<EOF
+[global]
+   workgroup = TOVAKLAB
+   netbios name = LABSERVER
+   server role = standalone server
+   interfaces = br0
+   bind interfaces only = yes
+   smb ports = 445
+   disable netbios = yes
+   private dir = $s/private
+   lock directory = $s/lock
+   state directory = $s/state
+   cache directory = $s/cache
+   pid directory = $s/pid
+   ncalrpc dir = $s/ncalrpc
+   binddns dir = $s/private
+   log file = $s/log/%m.log
+   passdb backend = tdbsam
+   load printers = no
+   printcap name = /dev/null
+   disable spoolss = yes
+   server min protocol = SMB2
+[share]
+   path = $lab/srv/share
+   read only = no
+   force user = root
+EOF
+    printf 'lab\nlab\n' | smbpasswd -c "$s/smb.conf" -s -a root >"$s/smbpasswd.out" 2>&1 ||
+        { cat "$s/smbpasswd.out" >&2; exit 1; }
+    server_start smbnetfs
+    # libsmbclient and smbnetfs read their settings from ~/.smb of the
+    # account that mounts: one for every computer.
+    local i
+    for i in $(seq 1 "$lab_n"); do
+        local h=$lab/home$i
+        mkdir -p "$h/.smb"
+        cat >"$h/.smb/smb.conf" <<EOF
+[global]
+   workgroup = TOVAKLAB
+   client min protocol = SMB2
+   disable netbios = yes
+   lock directory = $h/.smb
+   state directory = $h/.smb
+   cache directory = $h/.smb
+   private dir = $h/.smb
+EOF
+        cat >"$h/.smb/smbnetfs.conf" <<EOF
+smb_query_browsers "false"
+show_hidden_hosts "true"
+use_libsecret "false"
+host 10.77.0.1 visible=true
+auth "root" "lab"
+EOF
+        chmod 600 "$h/.smb/smbnetfs.conf"
+    done
+}
+
+lab_ssh_up() {
+    local s=$lab/ssh
+    mkdir -p "$s" /run/sshd
+    chmod 700 "$s"
+    ssh-keygen -q -t ed25519 -N '' -f "$s/host" >/dev/null
+    ssh-keygen -q -t ed25519 -N '' -f "$s/client" >/dev/null
+    cp "$s/client.pub" "$s/authorized"
+    cat >"$s/sshd_config" <<EOF
+ListenAddress 10.77.0.1
+HostKey $s/host
+PidFile $s/sshd.pid
+AuthorizedKeysFile $s/authorized
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+Subsystem sftp internal-sftp
+EOF
+    server_start sshfs
+}
+
+# Waits until something listens on the server's port.
+lab_listening() {
+    local port=$1 w=0
+    until "${lab_srv[@]}" ss -Hltn "sport = :$port" | grep -q .; do
+        sleep 0.1
+        w=$((w + 1))
+        [ $w -lt 100 ] || { echo "nothing listens on port $port" >&2; return 1; }
+    done
+}
+
+server_start() {
+    case $1 in
+    smbnetfs)
+        "${lab_srv[@]}" smbd --foreground --no-process-group -s "$lab/samba/smb.conf" \
+            </dev/null >>"$lab/samba/smbd.out" 2>&1 &
+        disown
+        echo $! >"$lab/smbd.pid"
+        lab_listening 445
+        ;;
+    sshfs)
+        "${lab_srv[@]}" /usr/sbin/sshd -D -e -f "$lab/ssh/sshd_config" </dev/null >>"$lab/ssh/sshd.out" 2>&1 &
+        disown
+        echo $! >"$lab/sshd.pid"
+        lab_listening 22
+        ;;
+    esac
+}
+
+# Stops the server and everything it started (smbd's and sshd's children
+# serving each computer), all of them processes of the server's namespace.
+server_stop() {
+    local p
+    for p in $(ip netns pids "tl$lab_id-srv"); do
+        kill -KILL "$p" 2>/dev/null
+    done
+    for p in $(ip netns pids "tl$lab_id-srv"); do
+        while kill -0 "$p" 2>/dev/null; do sleep 0.05; done
+    done
+}
+
+# Mounts the share on computer N, at $lab/class.
+lab_mount() {
+    local i=$1
+    case $lab_kind in
+    smbnetfs)
+        on "$i" env HOME="$lab/home$i" smbnetfs "$lab/smb" -o "config=$lab/home$i/.smb/smbnetfs.conf" \
+            >"$lab/smbnetfs$i.out" 2>&1 || { cat "$lab/smbnetfs$i.out" >&2; exit 1; }
+        local w=0
+        until on "$i" test -d "$lab/smb/10.77.0.1/share"; do
+            sleep 0.2
+            w=$((w + 1))
+            [ $w -lt 50 ] || { echo "computer $i: the share does not show under smbnetfs" >&2; exit 1; }
+        done
+        on "$i" mount --bind "$lab/smb/10.77.0.1/share" "$lab/class"
+        ;;
+    sshfs)
+        on "$i" sshfs "root@10.77.0.1:$lab/srv/share" "$lab/class" -o "IdentityFile=$lab/ssh/client" \
+            -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR \
+            >"$lab/sshfs$i.out" 2>&1 || { cat "$lab/sshfs$i.out" >&2; exit 1; }
+        ;;
+    local)
+        on "$i" mount --bind "$lab/srv/share" "$lab/class"
+        ;;
+    esac
+}
+
+lab_down() {
+    trap - EXIT
+    [ -n "${lab:-}" ] && [ -d "$lab" ] || return 0
+    local i p ns
+    : >"$lab/stop"
+    for i in $(seq 1 "${lab_n:-0}"); do
+        [ -s "$lab/holder$i" ] || continue
+        # Unmounting first lets every FUSE client end by itself.
+        on "$i" umount -l "$lab/class" 2>/dev/null
+        on "$i" fusermount3 -u -z "$lab/smb" 2>/dev/null
+    done
+    for ns in "${lab_ns[@]}"; do
+        for p in $(ip netns pids "$ns" 2>/dev/null); do
+            kill -KILL "$p" 2>/dev/null
+        done
+    done
+    for ns in "${lab_ns[@]}"; do
+        for p in $(ip netns pids "$ns" 2>/dev/null); do
+            while kill -0 "$p" 2>/dev/null; do sleep 0.05; done
+        done
+        ip netns del "$ns" 2>/dev/null
+    done
+    wait 2>/dev/null
+    rm -rf "$lab"
+}
