@@ -27,7 +27,7 @@ for r in $(seq 1 "$rounds"); do
     mkdir "$lab/srv/share/r$r"
 done
 
-lost=0 entries=0 lostrounds=0 notices=0 doubled=0 hung=0
+notinfile=0 lost=0 entries=0 lostrounds=0 notices=0 doubled=0 hung=0
 : >"$lab/ms"
 for r in $(seq 1 "$rounds"); do
     tags=()
@@ -43,6 +43,7 @@ for r in $(seq 1 "$rounds"); do
     game_release "${tags[@]}"
     game_wait "${tags[@]}"
     names=$(list_names "$lab/srv/share/r$r/tovak.rnk")
+    bytes=$(list_bytes "$lab/srv/share/r$r/tovak.rnk")
     missing=0
     g=0
     for c in $(seq 1 "$computers"); do
@@ -50,9 +51,13 @@ for r in $(seq 1 "$rounds"); do
             tag=r${r}g$g
             n=$(printf '%s\n' "$names" | grep -cx "c${c}g${k}r$r")
             [ "$n" -ge 1 ] || missing=$((missing + 1))
+            printf '%s\n' "$bytes" | grep -qx "c${c}g${k}r$r" || notinfile=$((notinfile + 1))
             [ "$n" -le 1 ] || doubled=$((doubled + 1))
             notices=$((notices + $(game_notices "$tag" | grep -c .)))
             game_notices "$tag" >>"$lab/notices"
+            if game_notices "$tag" | grep -q . && [ "$(wc -l <"$lab/notices")" -le 5 ]; then
+                echo "round $r, game $tag: $(game_notices "$tag" | tr '\n' ' ')$(grep -v '^==\|^$' "$lab/games/$tag.err" | head -3 | tr '\n' ' ')" >&2
+            fi
             grep -q '^hung' "$lab/games/$tag.out" && hung=$((hung + 1))
             if game_done "$tag"; then game_ms "$tag" >>"$lab/ms"; fi
             g=$((g + 1))
@@ -71,5 +76,5 @@ done
 pct() { sort -n "$lab/ms" | awk -v q="$1" '{ v[NR] = $1 } END { if (!NR) { print "-"; exit }
     r = int(q * NR + 0.999999); if (r < 1) r = 1; print v[r] }'; }
 echo "${label:+$label }$kind $computers x $games, $rounds rounds: $lost of $entries entries lost in $lostrounds rounds," \
-    "$notices notices, $doubled doubled, $hung hung; commit ms p50 $(pct 0.5) p99 $(pct 0.99) max $(pct 1)"
+    "$notices notices, $doubled doubled, $hung hung, $notinfile not (yet) in tovak.rnk's own bytes; commit ms p50 $(pct 0.5) p99 $(pct 0.99) max $(pct 1)"
 [ $lost -eq 0 ] && [ $notices -eq 0 ] && [ $doubled -eq 0 ] && [ $hung -eq 0 ]

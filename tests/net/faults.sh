@@ -158,8 +158,7 @@ case_stopread() {
 
 case_vanished() {
     local f=$lab/class/tovak.rnk mode=commit
-    "$WRITER" named >/dev/null 2>&1
-    [ $? -eq 2 ] || mode=named
+    writer_reads && mode="--named commit"
     game_commit before 1 "$f" 0 10 before
     if [ "$kind" = sshfs ]; then
         server_stop

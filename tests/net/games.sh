@@ -2,7 +2,8 @@
 #
 #   game_start TAG N FILE RANGE SCORE NAME [MODE]
 #       starts `rankwriter MODE FILE RANGE SCORE NAME` (MODE commit by
-#       default) on computer N; its output goes to $lab/games/TAG.out. It
+#       default; "--named commit" for a folder the teacher named) on
+#       computer N; its output goes to $lab/games/TAG.out. It
 #       loads the list at once and commits when released. With SLOWWRITES
 #       set, under strace (see below).
 #   game_loaded TAG...    waits until each has loaded (or ended)
@@ -12,7 +13,9 @@
 #   game_ms TAG           the commit's milliseconds
 #   game_notices TAG      the notices the game showed, one a line
 #   list_names FILE       the names in the ranges' five places, one a line,
-#                         read on the server (this machine's disk)
+#                         as the game reads them (run on the server: this
+#                         machine's disk)
+#   list_bytes FILE       the same, from the bytes of FILE alone
 #
 # WRITER names rankwriter. A game that has not ended LIMIT seconds (60)
 # after it started is killed and its output says "hung".
@@ -36,7 +39,7 @@ game_start() {
         (until [ -e "$out.go" ] || [ -e "$out.rc" ] || [ -e "$lab/stop" ]; do sleep 0.005; done
          [ -e "$out.go" ] && echo go) |
             {
-                on "$n" timeout -s KILL "${LIMIT:-60}" ${slow[@]+"${slow[@]}"} "$WRITER" "$mode" "$file" "$range" "$score" "$name" \
+                on "$n" timeout -s KILL "${LIMIT:-60}" ${slow[@]+"${slow[@]}"} "$WRITER" $mode "$file" "$range" "$score" "$name" \
                     >"$out.out" 2>"$out.err"
                 rc=$?
                 [ $rc -ne 137 ] || echo hung >>"$out.out"
@@ -77,20 +80,28 @@ game_done() { grep -q '^done' "$lab/games/$1.out"; }
 game_ms() { sed -n 's/^done \([0-9.]*\).*/\1/p' "$lab/games/$1.out"; }
 game_notices() { sed -n 's/^notice //p' "$lab/games/$1.out"; }
 
-# True when rankwriter reads a list the way the game does (the merged store).
-writer_shows() {
-    "$WRITER" show /nonexistent/tovak.rnk >/dev/null 2>&1
+# True when rankwriter reads a list the way the game does (a store that
+# merges what lies beside the list); an earlier one knows no "read".
+writer_reads() {
+    "$WRITER" read /nonexistent/tovak.rnk >/dev/null 2>&1
     [ $? -ne 2 ]
 }
 
 list_names() {
     local file=$1
-    if writer_shows; then
-        "$WRITER" show "$file" | awk 'NF >= 4 && $3 != 0 { print $4 }'
+    if writer_reads; then
+        # slot, score, name; slots 0 to 19 are the ranges' five places
+        "$WRITER" read "$file" | awk '/^failed/ { print > "/dev/stderr"; next } $1 < 20 && $2 != 0 { print $3 }'
         return
     fi
-    # Today's list: the ranges' five places are records 1 to 20, each a
-    # 10-byte name and a 2-byte score.
+    list_bytes "$file"
+}
+
+# The names in the list file's own bytes, as an earlier version reads them:
+# the ranges' five places are records 1 to 20, each a 10-byte name and a
+# 2-byte score.
+list_bytes() {
+    local file=$1
     [ -f "$file" ] || return 0
     local s
     for s in $(seq 0 19); do
@@ -124,7 +135,7 @@ game_answers() {
 # end); true when it did, with the seconds taken in $waited.
 game_opens() {
     local tag=$1 limit=$(($2 * 100)) w=0
-    until grep -q '^loaded' "$lab/games/$tag.out" || game_notices "$tag" | grep -q . || [ -e "$lab/games/$tag.rc" ]; do
+    until grep -qs '^loaded' "$lab/games/$tag.out" || game_notices "$tag" | grep -q . || [ -e "$lab/games/$tag.rc" ]; do
         sleep 0.01
         w=$((w + 1))
         [ $w -lt $limit ] || break
