@@ -96,7 +96,9 @@ void ranking::loadranking()
             placescore();
             const bool asked = waiting;
             if (asked && !maysave) {
+                // No name can be stored: the rows show the list as it is.
                 waiting = false;
+                take(result->table);
                 window.showprompt(false);
             }
             window.loaded();

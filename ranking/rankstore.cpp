@@ -567,8 +567,12 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
 
 outcome reset(const listfile &l, failure *why)
 {
-    if (!mayreset(l, why))
-        return outcome::refused;
+    failure may;
+    if (!mayreset(l, &may)) {
+        if (why && why->step.isEmpty())
+            *why = may;
+        return may.error == EPERM && may.path == may.folder ? outcome::refused : outcome::failed;
+    }
     site s;
     scanned got;
     if (!ready(l, s, got, why))
