@@ -2,8 +2,7 @@
 // (reads the file, places SCORE in RANGE), prints "loaded", waits for a line
 // on standard input as a pupil typing the name, then commits NAME and prints
 // "done" with the milliseconds the commit took and the titles of any notices.
-// It uses only the ranking window's calls, so it builds against earlier
-// versions of the ranking library too (rankstress.sh builds one).
+// It uses only the ranking window's calls (with the file work run at once).
 //
 //   rankcommit FILE RANGE SCORE NAME
 
@@ -25,11 +24,11 @@ int main(int argc, char **argv)
     fakerankwindow window;
     scriptednotices box;
     Module1 shared;
+    syncwork work;
     shared.xrange = i16(a[2].toInt());
     shared.lastscore = i16(a[3].toInt());
-    ranking r(window, box, shared, a[1]);
+    ranking r(window, box, shared, work, rankstore::listfile(a[1]));
     r.loadranking();
-    r.placescore();
     std::printf("loaded\n");
     std::fflush(stdout);
     std::string go;

@@ -120,4 +120,66 @@ QString reason(int error)
     }
 }
 
+notice cannotread(const QString &folder, const QString &reason)
+{
+    return exclaim(QStringLiteral(u"成績一覧を読み込めませんでした。") + where(folder, reason),
+                   QStringLiteral(u"読み込めません"));
+}
+
+notice cannotsavehere(const QString &folder, const QString &reason)
+{
+    return exclaim(QStringLiteral(u"この成績一覧には保存できません。") + cr
+                       + QStringLiteral(u"今回の名前と得点は記録されません。") + where(folder, reason),
+                   QStringLiteral(u"保存できません"));
+}
+
+notice resetrefused(const QString &folder)
+{
+    return exclaim(QStringLiteral(u"クラスで使う成績一覧を消去できるのは，先生（フォルダーの持ち主）だけです。") + cr
+                       + QStringLiteral(u"記録は元のままです。") + cr + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"消去できません"));
+}
+
+notice noanswer(const QString &folder)
+{
+    return exclaim(QStringLiteral(u"成績一覧のあるファイルサーバーが応答しません。") + cr
+                       + QStringLiteral(u"しばらくしてから，もう一度開いてください。") + cr
+                       + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"ファイルサーバーが応答しません"));
+}
+
+notice noanswersave(const QString &folder)
+{
+    return exclaim(QStringLiteral(u"成績一覧のあるファイルサーバーが応答しません。") + cr
+                       + QStringLiteral(u"今回の名前と得点は，サーバーが戻ったときに記録されるかもしれません。") + cr
+                       + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"ファイルサーバーが応答しません"));
+}
+
+notice noanswerreset(const QString &folder)
+{
+    return exclaim(QStringLiteral(u"成績一覧のあるファイルサーバーが応答しません。") + cr
+                       + QStringLiteral(u"消去は，サーバーが戻ったときに行われるかもしれません。") + cr
+                       + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"ファイルサーバーが応答しません"));
+}
+
+notice unsuresave(const QString &folder)
+{
+    return exclaim(QStringLiteral(u"保存が終わったかどうか，確かめられませんでした。") + cr
+                       + QStringLiteral(u"今回の名前と得点は，記録されていないかもしれません。") + cr
+                       + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"保存を確かめられません"));
+}
+
+QString blockedby(const QString &reason, const QString &file, const QString &owner)
+{
+    return reason + QStringLiteral(u"（") + file + QStringLiteral(u"，持ち主：") + owner + QStringLiteral(u"）");
+}
+
+QString nolist()
+{
+    return QStringLiteral(u"成績一覧のファイルがありません（ファイルサーバーとつながっていないか，まだ準備されていません）");
+}
+
 } // namespace notes

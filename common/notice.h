@@ -46,4 +46,23 @@ notice pushedout();
 
 // Why the list could not be written, from errno, in a teacher's words.
 QString reason(int error);
+
+// The class list could not be read: the folder and the reason.
+notice cannotread(const QString &folder, const QString &reason);
+// When the ranking window opens, before a name is typed: this place cannot
+// store the score.
+notice cannotsavehere(const QString &folder, const QString &reason);
+// A pupil's 初期化 in a class folder: only the folder's owner or root may.
+notice resetrefused(const QString &folder);
+// The file server did not answer within the deadline: while the list was
+// read; while a save ran (it may still be stored); while a reset ran.
+notice noanswer(const QString &folder);
+notice noanswersave(const QString &folder);
+notice noanswerreset(const QString &folder);
+// The commit point failed where the server may still carry it out.
+notice unsuresave(const QString &folder);
+// A reason naming the file that stands in the way and its owner.
+QString blockedby(const QString &reason, const QString &file, const QString &owner);
+// The reason for a named folder that lacks its list.
+QString nolist();
 } // namespace notes

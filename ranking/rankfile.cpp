@@ -20,17 +20,6 @@ void appendrecord(QByteArray &out, const QByteArray &name, i16 score)
     out.append(le, 2);
 }
 
-records parse(const QByteArray &bytes)
-{
-    records table;
-    table.fill(blank());
-    for (int s = 0; s < readslots && (s + 1) * recordsize <= bytes.size(); ++s) {
-        const char *r = bytes.constData() + s * recordsize;
-        table[s] = {QByteArray(r, namesize), qFromLittleEndian<qint16>(r + namesize)};
-    }
-    return table;
-}
-
 // The code points a Japanese input method on Linux types where Windows, whose
 // code page the file keeps, has other ones: wave dash, minus sign, double
 // vertical line, em dash, cent, pound and not sign.
@@ -55,41 +44,45 @@ record blank()
     return {QByteArray(namesize, '\0'), 0};
 }
 
-records read(const QString &path)
+records parse(const QByteArray &bytes)
 {
-    return parse(rankstore::load(path).left(qint64(readslots) * recordsize));
+    records table;
+    table.fill(blank());
+    for (int s = 0; s < readslots && (s + 1) * recordsize <= bytes.size(); ++s) {
+        const char *r = bytes.constData() + s * recordsize;
+        table[s] = {QByteArray(r, namesize), qFromLittleEndian<qint16>(r + namesize)};
+    }
+    return table;
 }
 
-rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit, rankstore::failure *why)
+QByteArray compose(const records &table)
 {
-    return rankstore::change(
-        path,
-        [&](QByteArray &bytes) {
-            records table = parse(bytes);
-            if (!edit(table))
-                return false;
-            QByteArray content;
-            content.reserve(savedslots * recordsize);
-            for (int s = 0; s < savedslots; ++s)
-                appendrecord(content, s < readslots ? table[s].name : QByteArray(),
-                             s < readslots ? table[s].score : i16(0));
-            bytes = content;
-            return true;
-        },
-        why);
+    QByteArray content;
+    content.reserve(savedslots * recordsize);
+    for (int s = 0; s < savedslots; ++s)
+        appendrecord(content, s < readslots ? table[s].name : QByteArray(), s < readslots ? table[s].score : i16(0));
+    return content;
 }
 
-rankstore::outcome reset(const QString &path, rankstore::failure *why)
+record spaced()
 {
-    return rankstore::change(
-        path,
-        [](QByteArray &bytes) {
-            bytes.clear();
-            for (int s = 0; s < resetslots; ++s)
-                appendrecord(bytes, QByteArray(), 0);
-            return true;
-        },
-        why);
+    return {QByteArray(namesize, ' '), 0};
+}
+
+int place(records &table, int range, i16 score, const QByteArray &name)
+{
+    if (range < 0 || range > 3)
+        return -1;
+    const int first = 5 * range;
+    int pos = first;
+    while (pos < first + 5 && table[pos].score > score)
+        ++pos;
+    if (pos == first + 5)
+        return -1;
+    for (int q = first + 3; q >= pos; --q)
+        table[q + 1] = table[q];
+    table[pos] = {name, score};
+    return pos;
 }
 
 QByteArray encodename(const QString &name)

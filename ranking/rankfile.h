@@ -7,13 +7,10 @@
 //
 // Record n holds slot n - 1, slot = range * 5 + place. Records 1..20 are the
 // four best-five lists, record 21 is carried along unread by anyone, records
-// 22..75 are written blank. Nothing here keeps the file open: a read takes
-// what is there, and every change reads the file afresh under its lock and
-// writes it so that a crash, a kill or a full disk never leaves a torn list
-// (rankstore.h), and games ending together each keep their entry.
+// 22..75 are written blank. This is the format only: the file on disk is kept
+// by rankstore.h, which rewrites it from the class's commits.
 
 #include "int16.h"
-#include "rankstore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,21 +35,22 @@ record blank();
 
 using records = std::array<record, readslots>;
 
-// Slots 0..20. A record that the file does not hold completely, or any record
-// of a file that cannot be read, is blank().
-records read(const QString &path);
+// Slots 0..20 of a file's bytes. A record that the bytes do not hold
+// completely is blank().
+records parse(const QByteArray &bytes);
 
-// Under the file's lock: reads slots 0..20 as the file holds them now and
-// lets edit change them. When edit returns true records 1..75 are written:
-// slots 0..20 (each name cut or space-filled to 10 bytes), records 22..75 ten
-// spaces and 0; whatever the file holds past record 75 stays. Unless stored,
-// the file is as it was; why (when given) says what failed where.
-rankstore::outcome update(const QString &path, const std::function<bool(records &)> &edit,
-                          rankstore::failure *why = nullptr);
+// The 900 bytes a save writes: slots 0..20 (each name cut or space-filled to
+// 10 bytes), then records 22..75 as ten spaces and 0.
+QByteArray compose(const records &table);
 
-// Under the file's lock: records 1..20 become ten spaces and 0, every byte
-// from record 21 on stays.
-rankstore::outcome reset(const QString &path, rankstore::failure *why = nullptr);
+// A reset's blanks: ten spaces and 0.
+record spaced();
+
+// The score placed in the best five of range, as the ranking window places
+// it: at the first place whose score is at most score, so above an equal
+// older one; the places under it move down and the old fifth drops out. The
+// slot taken, or -1 when the score misses the list.
+int place(records &table, int range, i16 score, const QByteArray &name);
 
 // A name in its 10-byte field: code page 932, cut after the last whole
 // character that fits, then space-filled. The few characters that a Japanese

@@ -3,7 +3,6 @@
 #include "numtext.h"
 
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,61 +13,101 @@ namespace {
 
 const QString here = QStringLiteral(u"ここです！"); // the new row until a name is typed
 
-// The best five of range r take score at the first place whose score is at
-// most score, so it stands above an equal older one; the places under it move
-// down and the old fifth drops out. The slot taken, or -1 when the score
-// misses the list. The same rule places the score at the load, in the lists
-// as loaded, and again at the commit, in the lists as the file holds them
-// then.
-int placefive(std::array<i16, rankslots> &scores, std::array<QByteArray, rankslots> &names, i16 r, i16 score,
-              const QByteArray &name)
-{
-    const i16 first = int16::mul(5, r);
-    const i16 last = int16::add(first, 4);
-    i16 pos = first;
-    for (;; pos = int16::add(pos, 1)) {
-        if (pos > last)
-            return -1;
-        if (scores.at(pos) <= score)
-            break;
-    }
-    for (int q = last - 1; q >= pos; --q) {
-        scores[q + 1] = scores[q];
-        names[q + 1] = names[q];
-    }
-    scores[pos] = score;
-    names[pos] = name;
-    return pos;
-}
-
-// A failed save or reset: one line to standard error for whoever looks after
+// A failed store call: one line to standard error for whoever looks after
 // the computers, and the folder and reason for the notice.
 struct told {
     QString folder, reason;
 };
 
-told report(const char *what, const QString &file, rankstore::outcome done, const rankstore::failure &why)
+told report(const char *what, const rankstore::listfile &list, const rankstore::failure &why)
 {
-    const QString path = why.path.isEmpty() ? file : why.path;
-    std::fprintf(stderr, "tovak: %s failed: %s %s: %s\n", what, qPrintable(why.step), qPrintable(path),
-                 std::strerror(why.error));
-    // However the file system words it, a share that cannot lock says so.
-    const int error = done == rankstore::outcome::nolocks ? ENOLCK : why.error;
-    return {why.folder.isEmpty() ? QFileInfo(file).absolutePath() : why.folder, notes::reason(error)};
+    const QString path = why.path.isEmpty() ? list.path : why.path;
+    std::fprintf(stderr, "tovak: %s failed: %s %s: %s%s\n", what, qPrintable(why.step), qPrintable(path),
+                 std::strerror(why.error),
+                 why.blocker.isEmpty() ? "" : qPrintable(QStringLiteral(" (owner: %1)").arg(why.owner)));
+    QString reason = why.error == ENOENT && why.step == QLatin1String("finding the list") ? notes::nolist()
+                                                                                          : notes::reason(why.error);
+    if (!why.blocker.isEmpty())
+        reason = notes::blockedby(reason, why.blocker, why.owner);
+    return {why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder, reason};
 }
+
+// What the load's file work hands back to the window's thread.
+struct loadresult {
+    rankfile::records table{};
+    bool read = false;
+    rankstore::failure readwhy;
+    bool writable = false;
+    rankstore::failure writewhy;
+    bool mayreset = true;
+};
+
+struct changeresult {
+    rankstore::outcome done = rankstore::outcome::failed;
+    rankstore::failure why;
+};
 
 } // namespace
 
-ranking::ranking(rankwindow &window, notices &box, Module1 &shared, QString file)
-    : window(window), box(box), shared(shared), file(std::move(file))
+ranking::ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list)
+    : window(window), box(box), shared(shared), work(work), list(std::move(list))
 {
+}
+
+ranking::~ranking()
+{
+    *alive = false;
+}
+
+QString ranking::folder() const
+{
+    return QFileInfo(list.path).absolutePath();
 }
 
 void ranking::loadranking()
 {
-    // A teacher who looks for the file finds it once the list has been seen.
-    rankstore::create(file);
-    take(rankfile::read(file));
+    if (working)
+        return;
+    working = true;
+    auto result = std::make_shared<loadresult>();
+    const rankstore::listfile l = list;
+    work.run(
+        [result, l] {
+            // A teacher who looks for the file finds it once the list has
+            // been seen; a place that cannot be written is read as it is.
+            rankstore::prepare(l);
+            result->read = rankstore::read(l, result->table, &result->readwhy);
+            result->writable = rankstore::writable(l, &result->writewhy);
+            result->mayreset = rankstore::mayreset(l);
+        },
+        deadlinems,
+        [this, result, token = alive](bool intime) {
+            if (!*token)
+                return;
+            working = false;
+            if (!intime) {
+                box.show(notes::noanswer(folder()));
+                window.unload();
+                return;
+            }
+            take(result->table);
+            maysave = result->writable;
+            reseter = result->mayreset;
+            placescore();
+            const bool asked = waiting;
+            if (asked && !maysave) {
+                waiting = false;
+                window.showprompt(false);
+            }
+            window.loaded();
+            if (!result->read) {
+                const told t = report("reading the rankings", list, result->readwhy);
+                box.show(notes::cannotread(t.folder, t.reason));
+            } else if (asked && !maysave) {
+                const told t = report("checking the rankings", list, result->writewhy);
+                box.show(notes::cannotsavehere(t.folder, t.reason));
+            }
+        });
 }
 
 void ranking::take(const rankfile::records &stored)
@@ -99,13 +138,17 @@ void ranking::placescore()
         }
     }
 
-    const int pos = placefive(rankscores, ranknames, shared.xrange, score, rankfile::encodename(here));
+    rankfile::records table;
+    for (int s = 0; s < rankfile::readslots; ++s)
+        table[s] = {ranknames[s], rankscores[s]};
+    const int pos = rankfile::place(table, shared.xrange, score, rankfile::encodename(here));
     if (pos < 0) {
         rankpos = int16::add(int16::mul(5, shared.xrange), 5);
         shared.entered = 1;
         window.showprompt(false);
         return;
     }
+    take(table);
     rankpos = i16(pos);
     waiting = true;
     window.showprompt(true);
@@ -113,63 +156,84 @@ void ranking::placescore()
 
 void ranking::commitname()
 {
-    // A save waiting for the lock lets the event loop run; nothing it
-    // delivers may start another.
     if (working)
         return;
-    const QScopedValueRollback busy(working, true);
-    if (waiting) {
-        waiting = false;
-        const QByteArray name = rankfile::encodename(window.text1());
-        ranknames[rankpos] = name;
-        // Placed again in the lists as they are now: other games may have
-        // stored theirs since this window loaded.
-        const i16 r = i16(rankpos / 5);
-        const i16 score = rankscores[rankpos];
-        bool pushed = false;
-        rankstore::failure why;
-        const auto done = rankfile::update(
-            file,
-            [&](rankfile::records &now) {
-                take(now);
-                pushed = placefive(rankscores, ranknames, r, score, name) < 0;
-                if (pushed)
-                    return false;
-                for (int s = 0; s < rankfile::readslots; ++s)
-                    now[s] = {ranknames[s], rankscores[s]};
-                return true;
-            },
-            &why);
-        if (done == rankstore::outcome::busy) {
-            box.show(notes::busysave());
-        } else if (done == rankstore::outcome::failed || done == rankstore::outcome::nolocks) {
-            const told t = report("saving the rankings", file, done, why);
-            box.show(notes::cannotsave(t.folder, t.reason));
-        } else if (pushed) {
-            box.show(notes::pushedout());
-        }
+    if (!waiting) {
+        window.unload();
+        return;
     }
-    window.unload();
+    waiting = false;
+    const QByteArray name = rankfile::encodename(window.text1());
+    ranknames[rankpos] = name;
+    // Placed again in the lists as they are then: other games may have
+    // stored theirs since this window loaded.
+    const int r = rankpos / 5;
+    const i16 score = rankscores[rankpos];
+    working = true;
+    window.busy(true);
+    auto result = std::make_shared<changeresult>();
+    const rankstore::listfile l = list;
+    work.run([result, l, r, score, name] { result->done = rankstore::commit(l, r, score, name, &result->why); },
+             deadlinems, [this, result, token = alive](bool intime) {
+                 if (!*token)
+                     return;
+                 working = false;
+                 window.busy(false);
+                 using rankstore::outcome;
+                 if (!intime) {
+                     box.show(notes::noanswersave(folder()));
+                 } else if (result->done == outcome::failed) {
+                     const told t = report("saving the rankings", list, result->why);
+                     box.show(notes::cannotsave(t.folder, t.reason));
+                 } else if (result->done == outcome::unsure) {
+                     report("saving the rankings", list, result->why);
+                     box.show(notes::unsuresave(folder()));
+                 } else if (result->done == outcome::pushedout) {
+                     box.show(notes::pushedout());
+                 }
+                 window.unload();
+             });
 }
 
 void ranking::resetranking()
 {
     if (working)
         return;
-    if (box.show(notes::resetquestion()) == notice::okbutton) {
-        const QScopedValueRollback busy(working, true);
-        rankstore::failure why;
-        const auto done = rankfile::reset(file, &why);
-        if (done == rankstore::outcome::busy) {
-            box.show(notes::busyreset());
-        } else if (done != rankstore::outcome::stored) {
-            const told t = report("erasing the rankings", file, done, why);
-            box.show(notes::cannotreset(t.folder, t.reason));
-        }
+    // In a class folder the list is the teacher's to erase.
+    if (!reseter) {
+        waiting = false;
+        box.show(notes::resetrefused(folder()));
+        window.unload();
+        return;
     }
-    // The tables stay as they are: the next load reads the file afresh.
+    if (box.show(notes::resetquestion()) != notice::okbutton) {
+        waiting = false;
+        window.unload();
+        return;
+    }
+    // The tables stay as they are: the next load reads the list afresh.
     waiting = false;
-    window.unload();
+    working = true;
+    window.busy(true);
+    auto result = std::make_shared<changeresult>();
+    const rankstore::listfile l = list;
+    work.run([result, l] { result->done = rankstore::reset(l, &result->why); }, deadlinems,
+             [this, result, token = alive](bool intime) {
+                 if (!*token)
+                     return;
+                 working = false;
+                 window.busy(false);
+                 using rankstore::outcome;
+                 if (!intime) {
+                     box.show(notes::noanswerreset(folder()));
+                 } else if (result->done == outcome::refused) {
+                     box.show(notes::resetrefused(folder()));
+                 } else if (result->done == outcome::failed || result->done == outcome::unsure) {
+                     const told t = report("erasing the rankings", list, result->why);
+                     box.show(notes::cannotreset(t.folder, t.reason));
+                 }
+                 window.unload();
+             });
 }
 
 bool ranking::saving() const

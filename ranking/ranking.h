@@ -1,45 +1,64 @@
 #pragma once
 
 // The ranking tables of the ranking window: the best five of every range,
-// read from the ranking file at each load, and the best three of this run in
+// read from the class list at each load, and the best three of this run in
 // Module1::yourbest.
 //
 // Order of calls while the window is loaded:
-//   loadranking()  reads slots 0..20 of the file
+//   loadranking()  starts the read (and the check that a save could be
+//                  stored) as file work; when it is done: placescore(),
+//                  then window.loaded(), then any notice about the list
 //   placescore()   puts lastscore in both lists of the current range and
 //                  shows or hides the name prompt
 //   then exactly one of
-//   commitname()   stores the typed name (when one is pending), writes the
-//                  file, unloads the window
-//   resetranking() asks, blanks the four stored lists on OK, unloads the
-//                  window on either answer
-// The commit and the reset work on the file as it is when they run, under its
-// lock (rankfile::update), so that games ending at once in a class that shares
-// the list all keep their entries; the rank shown while the name is typed is
-// the one in the lists as loaded. A write that fails leaves the file as it was
-// and says so with a notice before the window unloads: notes::cannotsave or
-// notes::cannotreset with the folder and the reason (and a line to standard
-// error), notes::busysave or notes::busyreset when the lock was not had in
-// time. A score that the lists as they are at the commit no longer have a
-// place for is not stored, and notes::pushedout says so.
+//   commitname()   stores the typed name (when one is pending) as file
+//                  work, then gives its notice and unloads the window
+//   resetranking() asks; on OK blanks the four stored lists as file work;
+//                  unloads the window on either answer
+// All file work runs through filework, off the window's thread, with a
+// deadline of deadlinems; the tables change only on the window's thread,
+// before a job starts and after it is done, never inside a wait. Each job
+// owns copies of what it needs, so one that outlives the window (a file
+// server that stopped answering) touches nothing of it.
+//
+// Notices: a read that failed, notes::cannotread (folder, reason); a place
+// where the score could not be saved, notes::cannotsavehere before a name
+// is typed (no name is asked for then); a commit or reset that failed,
+// notes::cannotsave or notes::cannotreset (folder, reason, and a line to
+// standard error); a commit whose score the list no longer has a place for,
+// notes::pushedout; a reset in a class folder by a pupil, notes::resetrefused;
+// file work past its deadline, notes::noanswer (the load: the window unloads
+// without rows, nothing is placed) or notes::noanswersave / noanswerreset
+// (the outcome is not known: the server may still store it). A missing list
+// in the program's own or the user's folder is no failure: it is made.
 
+#include "filework.h"
 #include "int16.h"
 #include "module1.h"
 #include "notice.h"
 #include "rankfile.h"
+#include "rankstore.h"
 #include "rankwindow.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <memory>
 
 constexpr int rankslots = 75; // slot = range * 5 + place
 
 class ranking {
 public:
-    // file: full path of the ranking file, rankingpath(), taken afresh at
-    // each load of the window
-    ranking(rankwindow &window, notices &box, Module1 &shared, QString file);
+    // How long file work may take before the pupil is told the file server
+    // does not answer.
+    static constexpr int deadlinems = 5000;
+
+    // list: the ranking file, rankingpath(), and whether the teacher named
+    // its folder
+    ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list);
+    ~ranking();
+    ranking(const ranking &) = delete;
+    ranking &operator=(const ranking &) = delete;
 
     void loadranking();
     void placescore();
@@ -48,7 +67,7 @@ public:
 
     // True from a placed score until the window closes.
     bool pending() const;
-    // True while a commit or reset runs (it may wait for the lock).
+    // True while a load, commit or reset runs its file work.
     bool saving() const;
     // The name of a slot as the list shows it: up to its first zero character.
     QString shownname(int slot) const;
@@ -61,11 +80,18 @@ public:
 
 private:
     void take(const rankfile::records &stored); // slots 0..20 into the tables
+    QString folder() const;
 
     rankwindow &window;
     notices &box;
     Module1 &shared;
-    QString file;
-    bool waiting = false; // a placed score waits for its name
-    bool working = false; // inside commitname or resetranking
+    filework &work;
+    rankstore::listfile list;
+    // Set false when the ranking goes, so that a job's end after it does
+    // nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    bool waiting = false;  // a placed score waits for its name
+    bool working = false;  // file work runs
+    bool maysave = true;   // from the load: a commit could be stored
+    bool reseter = true;   // from the load: this account may reset here
 };

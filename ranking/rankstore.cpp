@@ -1,46 +1,39 @@
 #include "rankstore.h"
 
-#include "ranklock.h"
+#include "rankentry.h"
+#include "rankio.h"
 
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <fcntl.h>
-#include <optional>
-#include <sys/stat.h>
+#include <pwd.h>
+#include <set>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace rankstore {
 
+listfile::listfile(QString path, bool named) : path(std::move(path)), named(named)
+{
+}
+
+QString entryfolder(const QString &list)
+{
+    return list + QStringLiteral(".d");
+}
+
 namespace {
 
-// The trailer of a copy: SHA-256 of the content, its length (64 bits,
-// little-endian), then this mark.
-const QByteArray mark = QByteArrayLiteral("TOVAKNEW");
-constexpr qsizetype hashsize = 32;
-constexpr qsizetype trailersize = hashsize + 8 + 8;
-// A change holds the lock for milliseconds; a window that opens while one
-// hangs (a stalled file server) reads without it after this long.
-constexpr int readwaitms = 1000;
-// An earlier version's copy held the whole file; a copy longer than this is
-// none of ours and never read.
-constexpr qsizetype copylimit = 64 * 1024;
+using rankentry::entry;
 
 QByteArray native(const QString &p)
 {
     return QFile::encodeName(p);
-}
-
-QString copyof(const QString &t)
-{
-    return t + QStringLiteral(".new");
-}
-
-QString lockof(const QString &t)
-{
-    return t + QStringLiteral(".lock");
 }
 
 QString folderof(const QString &t)
@@ -48,327 +41,563 @@ QString folderof(const QString &t)
     return QFileInfo(t).absolutePath();
 }
 
+QString ownername(uid_t uid)
+{
+    passwd pw{};
+    passwd *found = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
 // Notes a failure (the first one counts) and gives false, so that a failing
-// step reads `return fail(why, ...)`. err defaults to errno.
-bool fail(failure *why, const QString &step, const QString &path, int err = errno)
+// step reads `return fail(why, ...)`.
+bool fail(failure *why, const QString &folder, const QString &step, const QString &path, int err)
 {
-    if (why && why->step.isEmpty())
-        *why = {step, path, folderof(path), err};
+    if (why && why->step.isEmpty()) {
+        why->step = step;
+        why->path = path;
+        why->folder = folder;
+        why->error = err;
+    }
     return false;
 }
 
-// The same for a step on the folder itself.
-bool failfolder(failure *why, const QString &step, const QString &folder, int err = errno)
+// The same, naming what stands at path and its owner.
+bool blocked(failure *why, const QString &folder, const QString &step, const QString &path, int err,
+             const struct stat &st)
 {
-    if (why && why->step.isEmpty())
-        *why = {step, folder, folder, err};
+    if (why && why->step.isEmpty()) {
+        fail(why, folder, step, path, err);
+        why->blocker = path;
+        why->owner = ownername(st.st_uid);
+    }
     return false;
 }
 
-bool statof(const QString &p, struct stat &st)
+bool othersmaywrite(const struct stat &folder)
 {
-    return ::lstat(native(p).constData(), &st) == 0;
-}
-
-bool writeall(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, p + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// Opens an existing regular file, never a link, FIFO or device: O_NOFOLLOW
-// refuses a link, O_NONBLOCK keeps a FIFO from waiting, and what was opened
-// is checked before anything is read or written.
-int openregular(const QString &p, int mode)
-{
-    const int fd = ::open(native(p).constData(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
-// At most limit bytes from the start of a regular file. False (errno set)
-// when there is none or it cannot be read.
-bool readhead(const QString &p, qsizetype limit, QByteArray &out)
-{
-    out.clear();
-    const int fd = openregular(p, O_RDONLY);
-    if (fd < 0)
-        return false;
-    out.resize(limit);
-    qsizetype got = 0;
-    bool ok = true;
-    while (got < limit) {
-        const ssize_t n = ::pread(fd, out.data() + got, size_t(limit - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    const int saved = errno;
-    ::close(fd);
-    out.truncate(got);
-    errno = saved;
-    return ok;
-}
-
-std::optional<QByteArray> whole(const QByteArray &copy)
-{
-    if (copy.size() < trailersize || !copy.endsWith(mark))
-        return std::nullopt;
-    const qsizetype n = copy.size() - trailersize;
-    if (qFromLittleEndian<quint64>(copy.constData() + n + hashsize) != quint64(n))
-        return std::nullopt;
-    QByteArray content = copy.left(n);
-    if (QCryptographicHash::hash(content, QCryptographicHash::Sha256) != copy.mid(n, hashsize))
-        return std::nullopt;
-    return content;
-}
-
-std::optional<QByteArray> wholecopy(const QString &t)
-{
-    QByteArray bytes;
-    if (!readhead(copyof(t), copylimit + 1, bytes) || bytes.size() > copylimit)
-        return std::nullopt;
-    return whole(bytes);
-}
-
-QByteArray withtrailer(const QByteArray &content)
-{
-    char length[8];
-    qToLittleEndian<quint64>(quint64(content.size()), length);
-    return content + QCryptographicHash::hash(content, QCryptographicHash::Sha256) + QByteArray(length, 8) + mark;
-}
-
-void syncfolder(const QString &t)
-{
-    const int fd = ::open(native(folderof(t)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// A file beside the list for writing: opened without O_CREAT when it is
-// there, whoever made it; made with O_CREAT|O_EXCL when it is not, in the
-// umask's mode with the folder's write bits added (makeshared). made tells
-// which.
-int openforwrite(const QString &p, int flags, bool &made)
-{
-    for (int tries = 0; tries < 8; ++tries) {
-        made = false;
-        const int fd = openregular(p, O_WRONLY | flags);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        const int n = makeshared(p, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (n >= 0) {
-            made = true;
-            return n;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// Writes bytes over the file at t from its start, leaving what follows; makes
-// the file when there is none.
-bool overwrite(const QString &t, const QByteArray &bytes, failure *why)
-{
-    bool made = false;
-    const int fd = openforwrite(t, 0, made);
-    if (fd < 0)
-        return fail(why, QStringLiteral("opening the list"), t);
-    const bool ok = writeall(fd, bytes) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    if (!ok)
-        return fail(why, QStringLiteral("writing the list"), t, saved);
-    if (made)
-        syncfolder(t);
-    return true;
-}
-
-// Removes the copy, or, where the folder lets only its maker remove it (a
-// sticky folder), empties it. True when no content is left in it.
-bool dropcopy(const QString &copy)
-{
-    if (::unlink(native(copy).constData()) == 0 || errno == ENOENT)
-        return true;
-    const int fd = openregular(copy, O_WRONLY | O_TRUNC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The complete copy of bytes beside t, on disk, in the file's mode and group
-// (so that whoever may write the file may write the copy, should this game
-// die before the copy goes).
-bool putcopy(const QString &t, const QByteArray &bytes, const struct stat *file, failure *why)
-{
-    const QString copy = copyof(t);
-    bool made = false;
-    const int fd = openforwrite(copy, O_TRUNC, made);
-    if (fd < 0)
-        return fail(why, QStringLiteral("opening the copy"), copy);
-    if (made && file) {
-        // Best effort: the group may fail for an account outside it.
-        (void)!::fchown(fd, uid_t(-1), file->st_gid);
-        ::fchmod(fd, file->st_mode & 0666); // after fchown, which may clear bits
-    }
-    const bool ok = writeall(fd, withtrailer(bytes)) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    if (!ok) {
-        dropcopy(copy);
-        return fail(why, QStringLiteral("writing the copy"), copy, saved);
-    }
-    if (made)
-        syncfolder(copy);
-    return true;
-}
-
-// Once the copy is whole on disk the change is stored: should the write of
-// the file itself fail, every read takes the copy and the next change puts
-// it into the file.
-bool store(const QString &t, const QByteArray &bytes, const struct stat *file, failure *why)
-{
-    if (!putcopy(t, bytes, file, why))
-        return false;
-    if (overwrite(t, bytes, nullptr))
-        dropcopy(copyof(t));
-    return true;
-}
-
-// What a killed game may have left, put right under the lock: a complete copy
-// goes into the file before anything else happens, and must then go, or a
-// later reader could take it over a newer file. An incomplete one is left for
-// the next copy to overwrite.
-bool settle(const QString &t, failure *why)
-{
-    const auto content = wholecopy(t);
-    if (!content)
-        return true;
-    if (!overwrite(t, *content, why))
-        return false;
-    if (!dropcopy(copyof(t)))
-        return fail(why, QStringLiteral("removing the copy"), copyof(t));
-    return true;
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The kernel's rule for following a link in a shared folder, applied to
 // every folder that others may write, not only to sticky ones open to
 // everyone: in a group folder too a classmate can put a link where the list
 // was and turn this pupil's save against his own files. Such a link is
-// followed only when it is this account's or the folder owner's.
-bool mayfollow(const QString &link, const struct stat &st)
+// followed only when it is this account's or the folder owner's. A second
+// hard link of the list is written under the same rule.
+bool mayfollow(const QString &link, uid_t owner)
 {
     struct stat folder;
-    if (::stat(native(folderof(link)).constData(), &folder) != 0)
+    if (rankio::statpath(native(folderof(link)), folder, true) != 0)
         return false;
-    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return st.st_uid == ::geteuid() || st.st_uid == folder.st_uid;
+    return !othersmaywrite(folder) || owner == ::geteuid() || owner == folder.st_uid;
 }
 
-// path with its links followed, each by the rule above.
 bool resolve(const QString &path, QString &t, failure *why)
 {
     t = QFileInfo(path).absoluteFilePath();
     // Enough for any real chain; a loop ends on a link, which is no file.
     for (int hop = 0; hop < 32; ++hop) {
         struct stat st;
-        if (!statof(t, st) || !S_ISLNK(st.st_mode))
+        if (rankio::statpath(native(t), st) != 0 || !S_ISLNK(st.st_mode))
             return true;
-        if (!mayfollow(t, st))
-            return fail(why, QStringLiteral("following the link"), t, refusedlink);
+        if (!mayfollow(t, st.st_uid))
+            return blocked(why, folderof(t), QStringLiteral("following the link"), t, refusedlink, st);
         t = QFileInfo(t).symLinkTarget();
     }
     return true;
 }
 
-bool checkplace(const QString &t, failure *why)
+bool mayaccess(const QString &p, int mode)
 {
-    const QString folder = folderof(t);
-    struct stat st;
-    if (::stat(native(folder).constData(), &st) != 0)
-        return failfolder(why, QStringLiteral("finding the folder"), folder);
-    if (!S_ISDIR(st.st_mode))
-        return failfolder(why, QStringLiteral("finding the folder"), folder, ENOTDIR);
-    if (::access(native(folder).constData(), W_OK | X_OK) != 0)
-        return failfolder(why, QStringLiteral("writing into the folder"), folder);
-    if (!statof(t, st))
-        return errno == ENOENT || fail(why, QStringLiteral("finding the list"), t);
-    if (!S_ISREG(st.st_mode))
-        return fail(why, QStringLiteral("finding the list"), t, EISDIR);
-    if (::access(native(t).constData(), R_OK | W_OK) != 0)
-        return fail(why, QStringLiteral("writing the list"), t);
+    return ::faccessat(AT_FDCWD, native(p).constData(), mode, AT_EACCESS) == 0;
+}
+
+// A name no other game can take: the time (so that names sort as the
+// commits were made, as far as clocks tell), the process, 64 random bits and
+// the computer.
+QString uniquename()
+{
+    const qint64 us = QDateTime::currentMSecsSinceEpoch() * 1000;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    QString h;
+    for (const char *c = host; *c && h.size() < 40; ++c)
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-')
+            h += QLatin1Char(*c);
+    return QStringLiteral("%1.%2.%3.%4.%5")
+        .arg(us / 1000000, 11, 10, QLatin1Char('0'))
+        .arg(us % 1000000, 6, 10, QLatin1Char('0'))
+        .arg(::getpid())
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        .arg(h);
+}
+
+const QString temporary = QStringLiteral("tmp.");
+
+// Where a list's files are, checked.
+struct site {
+    QString list, folder, entries;
+    struct stat folderst {};
+    struct stat entriesst {};
+    bool named = false;
+    bool haslist = false;
+    bool hasentries = false;
+};
+
+bool locate(const listfile &l, site &s, failure *why)
+{
+    s.named = l.named;
+    if (!resolve(l.path, s.list, why))
+        return false;
+    s.folder = folderof(s.list);
+    s.entries = entryfolder(s.list);
+    if (const int e = rankio::statpath(native(s.folder), s.folderst, true))
+        return fail(why, s.folder, QStringLiteral("finding the folder"), s.folder, e);
+    if (!S_ISDIR(s.folderst.st_mode))
+        return fail(why, s.folder, QStringLiteral("finding the folder"), s.folder, ENOTDIR);
     return true;
 }
 
-outcome locked(const QString &path, const std::function<bool(bool exists, QByteArray &bytes)> &edit, failure *why)
+// The list and the folder of entries as they stand; forwrite also checks
+// that a commit could be stored.
+bool check(site &s, bool forwrite, failure *why)
 {
-    QString t;
-    if (!resolve(path, t, why) || !checkplace(t, why))
-        return outcome::failed;
-    ranklock lock(lockof(t));
-    switch (lock.take(lockwaitms)) {
-    case ranklock::held:
-        break;
-    case ranklock::busy:
-        return outcome::busy;
-    case ranklock::nolocks:
-        fail(why, QStringLiteral("locking"), lock.path(), lock.error());
-        return outcome::nolocks;
-    case ranklock::failed:
-        fail(why, QStringLiteral("opening the lock"), lock.path(), lock.error());
-        return outcome::failed;
-    }
-    if (!settle(t, why))
-        return outcome::failed;
     struct stat st;
-    const bool exists = statof(t, st);
+    const int e = rankio::statpath(native(s.list), st);
+    s.haslist = e == 0;
+    if (e == ENOENT) {
+        // A named folder without its list is not the class's folder (a
+        // mount point whose server went away, say).
+        if (s.named)
+            return fail(why, s.folder, QStringLiteral("finding the list"), s.list, ENOENT);
+    } else if (e != 0) {
+        return fail(why, s.folder, QStringLiteral("finding the list"), s.list, e);
+    } else if (!S_ISREG(st.st_mode)) {
+        return blocked(why, s.folder, QStringLiteral("finding the list"), s.list, EISDIR, st);
+    } else if (forwrite && st.st_nlink > 1 && !mayfollow(s.list, st.st_uid)) {
+        return blocked(why, s.folder, QStringLiteral("writing the list"), s.list, refusedlink, st);
+    } else if (!mayaccess(s.list, forwrite ? R_OK | W_OK : R_OK)) {
+        return blocked(why, s.folder, forwrite ? QStringLiteral("writing the list") : QStringLiteral("reading the list"),
+                       s.list, errno, st);
+    }
+
+    const int d = rankio::statpath(native(s.entries), s.entriesst);
+    s.hasentries = d == 0;
+    if (d == ENOENT) {
+        if (forwrite && !mayaccess(s.folder, W_OK | X_OK))
+            return fail(why, s.folder, QStringLiteral("writing into the folder"), s.folder, errno);
+        return true;
+    }
+    if (d != 0)
+        return fail(why, s.folder, QStringLiteral("finding the entries"), s.entries, d);
+    if (S_ISLNK(s.entriesst.st_mode)) {
+        if (!mayfollow(s.entries, s.entriesst.st_uid))
+            return blocked(why, s.folder, QStringLiteral("following the link"), s.entries, refusedlink, s.entriesst);
+        const struct stat link = s.entriesst;
+        if (rankio::statpath(native(s.entries), s.entriesst, true) != 0 || !S_ISDIR(s.entriesst.st_mode))
+            return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, link);
+    }
+    if (!S_ISDIR(s.entriesst.st_mode))
+        return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, s.entriesst);
+    if (!mayaccess(s.entries, forwrite ? W_OK | X_OK : R_OK | X_OK))
+        return blocked(why, s.folder,
+                       forwrite ? QStringLiteral("writing the entries") : QStringLiteral("reading the entries"),
+                       s.entries, errno, s.entriesst);
+    return true;
+}
+
+QString in(const site &s, const QString &name)
+{
+    return s.entries + QLatin1Char('/') + name;
+}
+
+// Writes bytes as a new file named final inside folder, under a temporary
+// name first. 0, or the errno of the step that failed; unsure tells that
+// the commit point failed where it may still take effect.
+int putnew(const QString &folder, const QString &tmp, const QString &final, const QByteArray &bytes, mode_t mode,
+           bool replace, bool &unsure)
+{
+    unsure = false;
+    const QByteArray t = native(folder + QLatin1Char('/') + tmp);
+    const QByteArray f = native(folder + QLatin1Char('/') + final);
+    int fd = -1;
+    if (const int e = rankio::createnew(t, mode, fd))
+        return e;
+    int e = rankio::writeall(fd, bytes);
+    if (!e)
+        e = rankio::syncfile(fd);
+    rankio::closefile(fd);
+    if (e) {
+        rankio::removefile(t);
+        return e;
+    }
+    e = rankio::publish(t, f, replace);
+    if (e == EEXIST && !replace) {
+        rankio::removefile(t);
+        return e;
+    }
+    if (e) {
+        // Did the rename happen after all (its answer lost on the way)?
+        struct stat st;
+        if (rankio::statpath(f, st) == 0)
+            return 0;
+        // Once the temporary name is gone no rename of it can land later;
+        // if it is gone and the file is not there, nobody can say.
+        const int r = rankio::removefile(t);
+        unsure = r != 0;
+        return e;
+    }
+    rankio::syncfolder(native(folder));
+    return 0;
+}
+
+mode_t listmode(const site &s)
+{
+    return 0644 | (s.folderst.st_mode & 0022);
+}
+
+// Makes the list at 900 bytes where nothing stands.
+bool makelist(site &s, const QByteArray &bytes, failure *why)
+{
+    bool unsure = false;
+    const QString name = QFileInfo(s.list).fileName();
+    const int e = putnew(s.folder, QStringLiteral(".") + name + QLatin1Char('.') + uniquename() + QStringLiteral(".tmp"),
+                         name, bytes, listmode(s), false, unsure);
+    if (e && e != EEXIST)
+        return fail(why, s.folder, QStringLiteral("making the list"), s.list, e);
+    s.haslist = true;
+    return true;
+}
+
+bool makeentries(site &s, failure *why)
+{
+    const QString tmp = s.entries + QLatin1Char('.') + uniquename() + QStringLiteral(".tmp");
+    if (const int e = rankio::makefolder(native(tmp), s.folderst.st_mode & 07777))
+        return fail(why, s.folder, QStringLiteral("making the entries"), s.entries, e);
+    if (::rename(native(tmp).constData(), native(s.entries).constData()) != 0) {
+        const int e = errno;
+        ::rmdir(native(tmp).constData());
+        struct stat st;
+        if (rankio::statpath(native(s.entries), st) != 0)
+            return fail(why, s.folder, QStringLiteral("making the entries"), s.entries, e);
+    }
+    rankio::syncfolder(native(s.folder));
+    s.hasentries = rankio::statpath(native(s.entries), s.entriesst, true) == 0;
+    return true;
+}
+
+// The head of the list file as it stands; empty when there is none.
+QByteArray listhead(const site &s)
+{
+    int fd = -1;
+    struct stat st;
     QByteArray bytes;
-    if (!exists && errno != ENOENT) {
-        fail(why, QStringLiteral("finding the list"), t);
-        return outcome::failed;
+    if (rankio::openexisting(native(s.list), O_RDONLY, fd, st) == 0) {
+        rankio::readall(fd, rankfile::savedslots * rankfile::recordsize, bytes);
+        rankio::closefile(fd);
     }
-    if (exists && !readhead(t, headsize, bytes)) {
-        fail(why, QStringLiteral("reading the list"), t);
-        return outcome::failed;
+    return bytes;
+}
+
+struct scanned {
+    std::vector<entry> entries; // commits and resets
+    std::optional<entry> base;
+    bool badbase = false;       // something not whole at the base's name
+    struct stat basest {};
+    QSet<QString> names;        // every name of a store file seen
+};
+
+bool storename(const QString &n)
+{
+    return n == QLatin1String(basename)
+           || (!n.startsWith(temporary) && n.size() < 120 && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r"))));
+}
+
+bool scan(const site &s, scanned &out, failure *why)
+{
+    out = scanned();
+    if (!s.hasentries)
+        return true;
+    QStringList names;
+    if (const int e = rankio::listfolder(native(s.entries), names))
+        return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+    const uid_t me = ::geteuid();
+    for (const QString &n : std::as_const(names)) {
+        if (!storename(n))
+            continue;
+        int fd = -1;
+        struct stat st;
+        // A file removed meanwhile, another account's unreadable file, a
+        // FIFO, a link: none of them is an entry.
+        if (rankio::openexisting(native(in(s, n)), O_RDONLY, fd, st) != 0) {
+            if (n == QLatin1String(basename)) {
+                out.badbase = rankio::statpath(native(in(s, n)), out.basest) == 0;
+            }
+            continue;
+        }
+        QByteArray bytes;
+        const int e = st.st_size <= rankentry::maxsize ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : EFBIG;
+        rankio::closefile(fd);
+        std::optional<entry> got = e ? std::nullopt : rankentry::decode(bytes, n);
+        if (n == QLatin1String(basename)) {
+            out.basest = st;
+            if (got && got->what == rankentry::basekind)
+                out.base = got;
+            else
+                out.badbase = true;
+            continue;
+        }
+        if (!got || got->what == rankentry::basekind
+            || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
+            continue;
+        got->owner = st.st_uid;
+        got->trusted = st.st_uid == me || st.st_uid == 0 || st.st_uid == s.entriesst.st_uid;
+        out.names.insert(n);
+        out.entries.push_back(std::move(*got));
     }
-    if (!edit(exists, bytes))
-        return outcome::unchanged;
-    return store(t, bytes, exists ? &st : nullptr, why) ? outcome::stored : outcome::failed;
+    return true;
+}
+
+rankentry::resetrule resetrule(const site &s)
+{
+    const struct stat folder = s.folderst;
+    return [folder](const entry &e) { return e.owner == 0 || e.owner == folder.st_uid || !othersmaywrite(folder); };
+}
+
+rankfile::records found(const site &s, const scanned &got)
+{
+    if (got.base)
+        return got.base->base;
+    return rankfile::parse(listhead(s));
+}
+
+// The base: the list as it stands before the first commit, made once. Two
+// games that make it at once both read the same list, which nothing of
+// theirs has written yet, and only one name "base" can stand.
+bool makebase(site &s, scanned &got, failure *why)
+{
+    for (int tries = 0; tries < 3 && !got.base; ++tries) {
+        if (got.badbase) {
+            // Cut off half-way (its maker was killed): only while no commit
+            // stands may it be made again, from the same list.
+            if (!got.entries.empty() || !S_ISREG(got.basest.st_mode))
+                return blocked(why, s.folder, QStringLiteral("reading the base"), in(s, QLatin1String(basename)),
+                               EISDIR, got.basest);
+            if (const int e = rankio::removefile(native(in(s, QLatin1String(basename)))); e && e != ENOENT)
+                return blocked(why, s.folder, QStringLiteral("removing the base"), in(s, QLatin1String(basename)), e,
+                               got.basest);
+        } else {
+            entry b;
+            b.what = rankentry::basekind;
+            b.file = QLatin1String(basename);
+            b.base = rankfile::parse(listhead(s));
+            bool unsure = false;
+            const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file,
+                                 rankentry::encode(b), 0444, false, unsure);
+            if (e && e != EEXIST)
+                return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
+        }
+        if (!scan(s, got, why))
+            return false;
+    }
+    if (!got.base)
+        return fail(why, s.folder, QStringLiteral("making the base"), in(s, QLatin1String(basename)), EIO);
+    return true;
+}
+
+// Writes the list file in place when it differs from bytes; makes it where
+// missing (not in a named folder).
+bool writelist(site &s, const QByteArray &bytes, failure *why)
+{
+    int fd = -1;
+    struct stat st;
+    const int e = rankio::openexisting(native(s.list), O_RDWR, fd, st);
+    if (e == ENOENT && !s.named)
+        return makelist(s, bytes, why);
+    if (e)
+        return fail(why, s.folder, QStringLiteral("opening the list"), s.list, e);
+    if (st.st_nlink > 1 && !mayfollow(s.list, st.st_uid)) {
+        rankio::closefile(fd);
+        return blocked(why, s.folder, QStringLiteral("writing the list"), s.list, refusedlink, st);
+    }
+    QByteArray now;
+    int w = rankio::readall(fd, bytes.size(), now);
+    if (!w && now != bytes) {
+        w = rankio::writeall(fd, bytes);
+        if (!w)
+            w = rankio::syncfile(fd);
+    }
+    rankio::closefile(fd);
+    return w == 0 || fail(why, s.folder, QStringLiteral("writing the list"), s.list, w);
+}
+
+// The list file from the entries; again while new entries turn up, so that
+// of games writing it at once the last one writes all it saw.
+void refresh(site &s, scanned &got)
+{
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+        failure why;
+        if (!writelist(s, bytes, &why)) {
+            std::fprintf(stderr, "tovak: rewriting %s failed: %s\n", qPrintable(s.list), std::strerror(why.error));
+            return;
+        }
+        const QSet<QString> before = got.names;
+        if (!scan(s, got, nullptr) || got.names == before)
+            return;
+    }
+}
+
+// Removes what can never change a list again (rankentry::removable), and
+// this account's temporary files that a game killed a day ago left.
+void prune(const site &s, const scanned &got)
+{
+    const uid_t me = ::geteuid();
+    const bool mayremoveall = me == 0 || me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX);
+    std::set<QString> mine;
+    for (const entry &e : got.entries)
+        if (e.owner == me || mayremoveall)
+            mine.insert(e.file);
+    for (const QString &n : rankentry::removable(got.entries, resetrule(s)))
+        if (mine.count(n))
+            rankio::removefile(native(in(s, n)));
+
+    QStringList names;
+    if (rankio::listfolder(native(s.entries), names) != 0)
+        return;
+    const qint64 daybefore = QDateTime::currentSecsSinceEpoch() - 86400;
+    for (const QString &n : std::as_const(names)) {
+        if (!n.startsWith(temporary) || n.mid(temporary.size(), 11).toLongLong() > daybefore)
+            continue;
+        struct stat st;
+        if (rankio::statpath(native(in(s, n)), st) == 0 && st.st_uid == me && S_ISREG(st.st_mode))
+            rankio::removefile(native(in(s, n)));
+    }
+}
+
+// Adds one entry: under a temporary name, whole and on disk, then renamed to
+// its own name, the commit point.
+outcome add(site &s, scanned &got, entry e, failure *why)
+{
+    e.counter = rankentry::nextcounter(got.entries);
+    const QString u = uniquename();
+    e.file = u + (e.what == rankentry::commitkind ? QStringLiteral(".e") : QStringLiteral(".r"));
+    bool unsure = false;
+    const int err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
+    if (err) {
+        fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
+        return unsure ? outcome::unsure : outcome::failed;
+    }
+    e.owner = ::geteuid();
+    e.trusted = true;
+    got.names.insert(e.file);
+    got.entries.push_back(e);
+    prune(s, got);
+    refresh(s, got);
+    return outcome::stored;
+}
+
+// Everything a change needs: the place checked for writing, the entries'
+// folder and base made, the entries read.
+bool ready(const listfile &l, site &s, scanned &got, failure *why)
+{
+    if (!locate(l, s, why) || !check(s, true, why))
+        return false;
+    if (!s.haslist && !makelist(s, rankfile::compose(rankfile::parse({})), why))
+        return false;
+    if (!s.hasentries && (!makeentries(s, why) || !check(s, true, why)))
+        return false;
+    return scan(s, got, why) && makebase(s, got, why);
 }
 
 } // namespace
+
+bool read(const listfile &l, rankfile::records &out, failure *why)
+{
+    out.fill(rankfile::blank());
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
+        return false;
+    out = rankentry::merge(found(s, got), got.entries, resetrule(s));
+    return true;
+}
+
+outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, failure *why)
+{
+    site s;
+    scanned got;
+    if (!ready(l, s, got, why))
+        return outcome::failed;
+    rankfile::records now = rankentry::merge(found(s, got), got.entries, resetrule(s));
+    const QByteArray field = name.left(rankfile::namesize).leftJustified(rankfile::namesize, ' ');
+    if (rankfile::place(now, range, score, field) < 0)
+        return outcome::pushedout;
+    entry e;
+    e.what = rankentry::commitkind;
+    e.range = range;
+    e.score = score;
+    e.name = field;
+    return add(s, got, e, why);
+}
+
+outcome reset(const listfile &l, failure *why)
+{
+    if (!mayreset(l, why))
+        return outcome::refused;
+    site s;
+    scanned got;
+    if (!ready(l, s, got, why))
+        return outcome::failed;
+    entry e;
+    e.what = rankentry::resetkind;
+    return add(s, got, e, why);
+}
+
+bool writable(const listfile &l, failure *why)
+{
+    site s;
+    return locate(l, s, why) && check(s, true, why);
+}
+
+bool mayreset(const listfile &l, failure *why)
+{
+    site s;
+    if (!locate(l, s, why))
+        return false;
+    const uid_t me = ::geteuid();
+    if (!othersmaywrite(s.folderst) || me == 0 || me == s.folderst.st_uid)
+        return true;
+    return blocked(why, s.folder, QStringLiteral("resetting the list"), s.folder, EPERM, s.folderst);
+}
+
+bool prepare(const listfile &l, failure *why)
+{
+    site s;
+    scanned got;
+    if (!ready(l, s, got, why))
+        return false;
+    refresh(s, got);
+    return true;
+}
+
+QByteArray load(const QString &path)
+{
+    rankfile::records table;
+    read(listfile(path), table);
+    return rankfile::compose(table);
+}
+
+bool seed(const QString &path, const QByteArray &bytes)
+{
+    site s;
+    if (!locate(listfile(path), s, nullptr) || present(s.list))
+        return false;
+    return makelist(s, rankfile::compose(rankfile::parse(bytes)), nullptr);
+}
 
 QString target(const QString &path)
 {
@@ -376,71 +605,17 @@ QString target(const QString &path)
     return resolve(path, t, nullptr) ? t : QString();
 }
 
-QByteArray load(const QString &path)
-{
-    QString t;
-    if (!resolve(path, t, nullptr))
-        return {};
-    // A shared lock keeps a change from writing while this reads; where it
-    // cannot be had the file is read all the same, and the copy covers a read
-    // that met a change: a change puts its copy down before it writes the
-    // file and removes it only after the file is on disk, so the file is read
-    // first, then the copy.
-    ranklock lock(lockof(t));
-    lock.take(readwaitms, true);
-    QByteArray bytes;
-    readhead(t, headsize, bytes);
-    if (const auto content = wholecopy(t))
-        return content->left(headsize);
-    return bytes;
-}
-
-outcome change(const QString &path, const std::function<bool(QByteArray &)> &edit, failure *why)
-{
-    return locked(path, [&](bool, QByteArray &bytes) { return edit(bytes); }, why);
-}
-
-outcome seed(const QString &path, const QByteArray &bytes)
-{
-    return locked(
-        path,
-        [&](bool exists, QByteArray &now) {
-            if (exists)
-                return false;
-            now = bytes;
-            return true;
-        },
-        nullptr);
-}
-
-bool writable(const QString &path, failure *why)
-{
-    QString t;
-    return resolve(path, t, why) && checkplace(t, why);
-}
-
 bool readable(const QString &path)
 {
     const QString t = target(path);
     struct stat st;
-    const QByteArray p = native(t);
-    return !t.isEmpty() && ::lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.constData(), R_OK) == 0;
+    return !t.isEmpty() && rankio::statpath(native(t), st) == 0 && S_ISREG(st.st_mode) && mayaccess(t, R_OK);
 }
 
 bool present(const QString &path)
 {
     struct stat st;
-    return statof(path, st);
-}
-
-void create(const QString &path)
-{
-    QString t;
-    if (!resolve(path, t, nullptr) || !checkplace(t, nullptr))
-        return;
-    const int fd = makeshared(t, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
+    return rankio::statpath(native(path), st) == 0;
 }
 
 } // namespace rankstore

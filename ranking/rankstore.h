@@ -1,82 +1,135 @@
 #pragma once
 
-// The ranking file on disk, shared by every account and every copy of the
-// program that can reach it (a computer room with one folder).
+// The class list on disk, shared by every account and every computer that
+// can reach its folder, whether or not their locks exclude each other.
 //
-// Every change runs under the file's lock (ranklock.h) and reads the file
-// afresh, so no two games overwrite each other's entries. Only the head of
-// the file is ever read or written (headsize bytes: all the game keeps);
-// whatever a file holds past it stays where it is, unread and uncopied.
-// A change is written in place, so the list keeps its owner, group and mode
-// whoever saves, and no temporary file is ever made. The new head goes first
-// to a copy beside the file ("tovak.rnk.new", a trailer of length and
-// SHA-256 proving it whole), flushed to disk; then into the file, flushed;
-// then the copy is removed, or emptied where a sticky folder keeps it. A
-// reader that finds a complete copy takes it instead of the file, and the
-// next change first puts it into the file, so a write cut off half-way is
-// never read as the rankings.
+// The rule: every commit adds a file of its own, and no file is ever
+// rewritten. Beside the list "tovak.rnk" stands the folder "tovak.rnk.d";
+// a commit (or a reset) writes its entry there under a temporary name
+// ("tmp." ...) that no reader takes, whole, with its length and SHA-256
+// (rankentry.h), flushed to disk, and then renames it to its own unique name
+// ("<seconds>.<microseconds>.<pid>.<random>.<host>.e", ".r" for a reset):
+// the rename is the commit point. Readers list the folder and replay every
+// whole entry onto the list as it was found before the first commit ("base",
+// made once from the earlier tovak.rnk, so no name is ever counted twice).
+// So no two writers ever touch the same file: no lock is needed, nothing
+// another computer does can overwrite an entry, and a write that lands late
+// (a stalled server) adds at most its own entry, in its place by its counter,
+// never an older list over a newer one.
 //
-// A file another account made is always opened without O_CREAT; a file is
-// made only with O_CREAT|O_EXCL where nothing is. A symbolic link named like
-// the file is followed by the kernel's rule for shared folders
-// (protected_symlinks), whatever that setting is, in every folder that others
-// may write: the link is this account's, or its folder's owner's, or its
-// folder is writable by its owner alone. Otherwise nothing behind it is read
-// or written.
-// Anything that is not a regular file is never opened.
+// An entry may be removed only when five better commits of its range stand
+// as files that only this account, root or the folder's owner may remove (or
+// a reset that counts has blanked it): removing it cannot change any list,
+// and no classmate can take the five away afterwards. Each pupil so keeps at
+// most about five files per range, and the folder stays small after a term.
+//
+// tovak.rnk itself stays the 900-byte list of the design, for earlier
+// versions and for teachers: every commit and every load that can write
+// rewrites it in place from the merged entries (so it keeps its owner, group
+// and mode), and it is made at 900 bytes, never empty. It is never read back
+// once the base exists. Earlier versions' tovak.rnk.lock and tovak.rnk.new
+// are never opened.
+//
+// Where the teacher named the folder (--rankings, the system setting), the
+// list must already be there: an empty mount point whose file server went
+// away is never written. Elsewhere a missing list is made.
+//
+// A symbolic link named like the list is followed by the kernel's rule for
+// shared folders (protected_symlinks), whatever that setting is, in every
+// folder that others may write: the link is this account's or its folder's
+// owner's, or its folder is writable by its owner alone. A list with more
+// than one hard link is written under the same rule. Only regular files are
+// opened, and only whole entries under their own names count: FIFOs,
+// directories, links, another account's files and forged copies at any name
+// are passed over, or, where they stand at the list's or the folder's name,
+// named with their owner in the failure.
+//
+// A reset counts only when made by root or the owner of the list's folder
+// (mayreset); in a folder that nobody else may write, that is the one user.
+//
+// Every call here is a plain blocking call that touches no shared state of
+// the process, safe on any thread, and none runs an event loop.
+
+#include "int16.h"
+#include "rankfile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
-#include <functional>
 
 namespace rankstore {
 
-enum class outcome {
-    stored,    // the change is on disk
-    unchanged, // the change asked for nothing to be written
-    busy,      // the lock was not had in time; nothing written
-    nolocks,   // the folder cannot lock files; nothing written
-    failed,    // the place cannot take the change; the file is as it was
+// The list and whether a teacher named its folder.
+struct listfile {
+    listfile(QString path = {}, bool named = false);
+    QString path;
+    bool named = false;
 };
 
-// How long a change waits for the lock.
-constexpr int lockwaitms = 5000;
-
-// The most of the file that is ever read or written: records 1..75.
-constexpr qsizetype headsize = 900;
+enum class outcome {
+    stored,    // on disk
+    unchanged, // nothing to write (a reset of blank lists writes all the same)
+    pushedout, // a commit whose score the lists as they are now have no place for; nothing written
+    refused,   // a reset by an account that may not reset here; nothing written
+    failed,    // nothing written; why says what and where
+    unsure,    // the commit point itself failed: the server may still apply it
+};
 
 // errno for a link that is not followed.
 constexpr int refusedlink = ELOOP;
 
 // What went wrong where, for the notice and for standard error.
 struct failure {
-    QString step;  // what was being done, in a few English words
-    QString path;  // the file or folder it was done to
-    QString folder; // the folder of the list
-    int error = 0; // errno; refusedlink for a link not followed, EISDIR for
-                   // something that is not a regular file
+    QString step;    // what was being done, in a few English words
+    QString path;    // the file or folder it was done to
+    QString folder;  // the folder of the list
+    int error = 0;   // errno; refusedlink for a link not followed, EISDIR
+                     // for something that is not a regular file (or not a
+                     // folder where the entries go), ENOENT with path the
+                     // list for a named folder without its list
+    QString blocker; // the file that stands in the way, when one does
+    QString owner;   // its owner's account name (else the number)
 };
 
-// The first headsize bytes a reader should take: a complete copy left by an
-// interrupted write, else the file's own; empty when there is no regular
-// file that may be read.
+// The names beside the list.
+QString entryfolder(const QString &list); // list + ".d"
+constexpr char basename[] = "base";
+
+// Slots 0..20 as the store holds them. A list not yet made reads as blank
+// records and is no failure; false (why says) when the list or its entries
+// cannot be read.
+bool read(const listfile &list, rankfile::records &out, failure *why = nullptr);
+
+// A commit: score and name (a 10-byte field) placed in range of the lists as
+// they are now. stored, pushedout, failed or unsure.
+outcome commit(const listfile &list, int range, i16 score, const QByteArray &name, failure *why = nullptr);
+
+// Blanks the four lists (records 1..20); record 21 stays. stored, refused,
+// failed or unsure.
+outcome reset(const listfile &list, failure *why = nullptr);
+
+// Whether a commit can be stored: the list (made where missing, except in a
+// named folder) and its folder of entries can be written, following links
+// by the rule above.
+bool writable(const listfile &list, failure *why = nullptr);
+
+// Whether this account may reset: in a folder that its group or everyone may
+// write, only the folder's owner or root may. why gets EPERM, the folder and
+// its owner otherwise.
+bool mayreset(const listfile &list, failure *why = nullptr);
+
+// Makes what is missing: the list at 900 bytes (not in a named folder), the
+// folder of entries with the list folder's mode, and the base from the list
+// as it stands. For the first view of a place, and for the teacher's set-up,
+// which then gives them owner and group.
+bool prepare(const listfile &list, failure *why = nullptr);
+
+// The list's bytes as an earlier version reads them: compose() of read().
 QByteArray load(const QString &path);
 
-// Under the lock: puts back an interrupted write, reads the head of the file
-// (exists tells whether there is a file) and lets edit change it. When edit
-// returns true its bytes are written from the file's start and every byte
-// after them stays; when false nothing is written. On failure, why (when
-// given) says what and where.
-outcome change(const QString &path, const std::function<bool(QByteArray &head)> &edit, failure *why = nullptr);
-
-// Under the lock: when nothing exists at path, stores bytes there.
-outcome seed(const QString &path, const QByteArray &bytes);
-
-// Whether a change to path can be stored: a link is one that is followed,
-// the folder of the file can be written, and the file, when there is one,
-// is a regular file this process may read and write. why as for change.
-bool writable(const QString &path, failure *why = nullptr);
+// When nothing stands at path: makes the list there from bytes (the first
+// 900), for a copy of another place's list.
+bool seed(const QString &path, const QByteArray &bytes);
 
 // Whether path (after links that are followed) is a regular file this
 // process may read.
@@ -84,10 +137,6 @@ bool readable(const QString &path);
 
 // Whether anything at all, even a dangling link, stands at path.
 bool present(const QString &path);
-
-// Creates an empty file at path when nothing is there and the place is
-// writable. The file gets makeshared()'s mode.
-void create(const QString &path);
 
 // path with its symbolic links followed: where the bytes really go. Empty
 // when a link on the way is one that is not followed.

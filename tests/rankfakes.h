@@ -4,8 +4,8 @@
 // records what it was told, notices answered from a script, and ranking files
 // assembled record by record from bytes a reader can check by eye.
 
+#include "filework.h"
 #include "notice.h"
-#include "ranklock.h"
 #include "rankwindow.h"
 
 #include <QByteArray>
@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QtEndian>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,9 +39,54 @@ public:
 
     QString jikan9;
     QList<bool> prompts; // every showprompt call in order
+    void loaded() override
+    {
+        ++loads;
+        if (log)
+            log->append(QStringLiteral("loaded"));
+    }
+    void busy(bool on) override
+    {
+        busies.append(on);
+        if (log)
+            log->append(on ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
     QString typed;       // what the player has typed into Text1
     int unloads = 0;
+    int loads = 0;
+    QList<bool> busies; // every busy call in order
     QStringList *log = nullptr;
+};
+
+// File work run at once on the caller's thread, in time; or, with late set,
+// run all the same and then reported as past its deadline, as a job on a
+// file server that answered only after the window gave up on it. With held
+// set, jobs wait in jobs until a test runs them with finish().
+class syncwork final : public filework {
+public:
+    void run(std::function<void()> job, int deadlinems, std::function<void(bool)> done) override
+    {
+        deadlines.append(deadlinems);
+        if (held) {
+            jobs.append({std::move(job), std::move(done)});
+            return;
+        }
+        job();
+        done(!late);
+    }
+    // Runs the held jobs, their ends reported as intime says.
+    void finish(bool intime = true)
+    {
+        while (!jobs.isEmpty()) {
+            auto j = jobs.takeFirst();
+            j.first();
+            j.second(intime);
+        }
+    }
+    bool late = false;
+    bool held = false;
+    QList<int> deadlines;
+    QList<std::pair<std::function<void()>, std::function<void(bool)>>> jobs;
 };
 
 // Records every notice. A question (OK and Cancel) takes the next scripted
@@ -195,7 +243,8 @@ inline QByteArray strangetail()
     return t;
 }
 
-// Another game, forked, that takes the lock file's lock and holds it for ms
+// Another game of an earlier version, forked, that holds the flock() of the
+// lock file those versions kept beside the list ("tovak.rnk.lock") for ms
 // milliseconds, or until it is killed when ms is negative. Its process id
 // once it holds the lock; -1 when it could not take it.
 inline pid_t holdlock(const QString &lockfile, int ms)
@@ -205,8 +254,8 @@ inline pid_t holdlock(const QString &lockfile, int ms)
         return -1;
     const pid_t holder = ::fork();
     if (holder == 0) {
-        ranklock l(lockfile);
-        const char said = l.take(0) == ranklock::held ? 'h' : 'x';
+        const int fd = ::open(QFile::encodeName(lockfile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const char said = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x';
         (void)!::write(ready[1], &said, 1);
         if (ms < 0)
             ::pause();

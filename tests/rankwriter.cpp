@@ -1,25 +1,36 @@
 // A game's ranking window as a process of its own, for the tests and the
-// benchmark that need several at once, under several accounts:
+// benchmarks that need several at once, under several accounts and on
+// several computers. A leading --named takes FILE as the list of a folder
+// the teacher named (--rankings): it must already be there.
 //
 //   rankwriter commit FILE RANGE SCORE NAME
-//       loads the window (reads the file, places SCORE in RANGE), writes
-//       "loaded" and waits for a line on standard input, as a pupil typing
-//       the name; then commits NAME. Prints every notice's title, then "done"
-//       with the milliseconds the commit took.
+//       loads the window (reads the list, places SCORE in RANGE), writes
+//       "loaded" and the slot the score took (-1 when none), and waits for a
+//       line on standard input, as a pupil typing the name; then commits
+//       NAME. Prints every notice's title, then "done" with the
+//       milliseconds the commit took.
 //   rankwriter loop FILE
-//       stores round after round, each a whole list where every one of the
-//       twenty places holds the round's number, until killed.
+//       commits round after round (round n: range n % 4, score n % 51, name
+//       "r<n>") until killed.
 //   rankwriter hold FILE
-//       crashes in the middle of a change, holding the file's lock, after
-//       saying "held".
+//       takes the lock an earlier version keeps beside the list
+//       (tovak.rnk.lock), says "held" and crashes.
 //   rankwriter keep FILE
-//       holds the file's lock in a change, after saying "held", until a line
-//       on standard input; stores nothing.
+//       holds that lock, after saying "held", until a line on standard
+//       input.
 //   rankwriter slow FILE RANGE SCORE NAME MS
-//       as commit, except that the change, once it has read the list under
-//       the lock, says "reading" and takes MS milliseconds before it places
-//       SCORE: a game that reads slowly while it holds the lock. Prints the
-//       outcome's number (rankstore::outcome) after "done".
+//       says "loaded", waits for a line, then "reading", takes MS
+//       milliseconds and commits SCORE and NAME straight to the store:
+//       a game slow between its read and its write. Prints the outcome's
+//       number (rankstore::outcome) after "done".
+//   rankwriter read FILE
+//       prints slots 0..20 as the store holds them, one a line: the slot,
+//       the score and the name as the list shows it; or "failed" and the
+//       reason.
+//   rankwriter reset FILE
+//       blanks the four lists; prints the outcome's number after "done".
+//   rankwriter files FILE
+//       prints how many entry files the store keeps beside FILE.
 //   rankwriter path PROGRAMDIR
 //       prints the path rankingpath() chooses for a program there.
 //   rankwriter options ARGUMENTS...
@@ -30,28 +41,30 @@
 #include "rankfile.h"
 #include "ranking.h"
 #include "rankplace.h"
+#include "rankstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace {
 
-int commit(const QStringList &a)
+int commit(const rankstore::listfile &file, const QStringList &a)
 {
     fakerankwindow window;
     scriptednotices box;
     Module1 shared;
+    syncwork work;
     shared.xrange = i16(a[3].toInt());
     shared.lastscore = i16(a[4].toInt());
-    ranking r(window, box, shared, a[2]);
+    ranking r(window, box, shared, work, file);
     r.loadranking();
-    r.placescore();
     std::printf("loaded %d\n", r.pending() ? int(r.rankpos) : -1);
     std::fflush(stdout);
     std::string go;
@@ -67,68 +80,53 @@ int commit(const QStringList &a)
     return 0;
 }
 
-int loop(const QString &file)
+int loop(const rankstore::listfile &file)
 {
-    for (qint16 round = 1;; round = qint16(round % 30000 + 1)) {
-        rankfile::update(file, [&](rankfile::records &now) {
-            for (int s = 0; s < 20; ++s)
-                now[s] = {rankfile::encodename(QStringLiteral("r%1").arg(round)), round};
-            return true;
-        });
-    }
+    for (int round = 1;; round = round % 30000 + 1)
+        rankstore::commit(file, round % 4, i16(round % 51), rankfile::encodename(QStringLiteral("r%1").arg(round)));
 }
 
-int hold(const QString &file)
+int holdold(const QString &file, bool crash)
 {
     const rlimit nocore{0, 0};
     setrlimit(RLIMIT_CORE, &nocore);
-    // Crashes in the middle of a change, as a game whose save dies.
-    rankstore::change(file, [](QByteArray &) -> bool {
-        std::printf("held\n");
-        std::fflush(stdout);
+    const int fd = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          0666);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+        return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    if (crash)
         std::abort();
-    });
-    return 1;
-}
-
-int keep(const QString &file)
-{
-    rankstore::change(file, [](QByteArray &) {
-        std::printf("held\n");
-        std::fflush(stdout);
-        std::string line;
-        std::getline(std::cin, line);
-        return false;
-    });
+    std::string line;
+    std::getline(std::cin, line);
     return 0;
 }
 
-int slow(const QStringList &a)
+int slow(const rankstore::listfile &file, const QStringList &a)
 {
-    const int range = a[3].toInt();
-    const i16 score = i16(a[4].toInt());
-    const QByteArray name = rankfile::encodename(a[5]);
-    const int ms = a[6].toInt();
     std::printf("loaded\n");
     std::fflush(stdout);
     std::string go;
     std::getline(std::cin, go);
-    const auto done = rankfile::update(a[2], [&](rankfile::records &now) {
-        std::printf("reading\n");
-        std::fflush(stdout);
-        QThread::msleep(ms);
-        // Above an equal older score, as the ranking window places it.
-        int p = 0;
-        while (p < 5 && now[5 * range + p].score > score)
-            ++p;
-        if (p == 5)
-            return false;
-        for (int q = 4; q > p; --q)
-            now[5 * range + q] = now[5 * range + q - 1];
-        now[5 * range + p] = {name, score};
-        return true;
-    });
+    std::printf("reading\n");
+    std::fflush(stdout);
+    QThread::msleep(a[6].toInt());
+    const auto done = rankstore::commit(file, a[3].toInt(), i16(a[4].toInt()), rankfile::encodename(a[5]));
     std::printf("done %d\n", int(done));
+    return 0;
+}
+
+int read(const rankstore::listfile &file)
+{
+    rankfile::records table;
+    rankstore::failure why;
+    if (!rankstore::read(file, table, &why)) {
+        std::printf("failed %s %s: %s\n", qPrintable(why.step), qPrintable(why.path), std::strerror(why.error));
+        return 1;
+    }
+    for (int s = 0; s < rankfile::readslots; ++s)
+        std::printf("%d %d %s\n", s, int(table[s].score), rankfile::decodename(table[s].name).toUtf8().constData());
     return 0;
 }
 
@@ -139,18 +137,33 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
-    const QStringList a = QCoreApplication::arguments();
+    QStringList a = QCoreApplication::arguments();
+    const bool named = a.value(1) == QLatin1String("--named");
+    if (named)
+        a.removeAt(1);
     const QString mode = a.value(1);
+    const rankstore::listfile file(a.value(2), named);
     if (mode == QLatin1String("commit") && a.size() == 6)
-        return commit(a);
+        return commit(file, a);
     if (mode == QLatin1String("loop") && a.size() == 3)
-        return loop(a[2]);
+        return loop(file);
     if (mode == QLatin1String("hold") && a.size() == 3)
-        return hold(a[2]);
+        return holdold(a[2], true);
     if (mode == QLatin1String("keep") && a.size() == 3)
-        return keep(a[2]);
+        return holdold(a[2], false);
     if (mode == QLatin1String("slow") && a.size() == 7)
-        return slow(a);
+        return slow(file, a);
+    if (mode == QLatin1String("read") && a.size() == 3)
+        return read(file);
+    if (mode == QLatin1String("reset") && a.size() == 3) {
+        std::printf("done %d\n", int(rankstore::reset(file)));
+        return 0;
+    }
+    if (mode == QLatin1String("files") && a.size() == 3) {
+        const QDir d(rankstore::entryfolder(rankstore::target(a[2])));
+        std::printf("%lld\n", static_cast<long long>(d.entryList(QDir::Files | QDir::Hidden).size()));
+        return 0;
+    }
     if (mode == QLatin1String("options")) {
         const commandline line = readcommandline(QStringList{a[0]} + a.mid(2));
         std::printf("%s %d %s\n", line.go ? "go" : "stop", line.code,

@@ -7,7 +7,6 @@
 #include "rankfakes.h"
 
 #include "form3.h"
-#include "ranklock.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -18,7 +18,7 @@
 namespace l = layout::form3;
 
 Form3::Form3(Module1 &shared, notices &box, const rankplace &place)
-    : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, rankingpath(place))
+    : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
 {
     reader::install();
     dresswindow(this, l::Form3);
@@ -60,9 +60,16 @@ Form3::~Form3() = default;
 
 void Form3::load()
 {
-    const int r = shared.xrange;
     tables.loadranking();
-    tables.placescore();
+}
+
+void Form3::busy(bool)
+{
+}
+
+void Form3::loaded()
+{
+    const int r = shared.xrange;
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
     ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
     ui.Text1->setAccessibleName(QStringLiteral(u"名前"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filework.h"
 #include "module1.h"
 #include "notice.h"
 #include "ranking.h"
@@ -31,6 +32,8 @@ public:
     void showprompt(bool on) override;
     QString text1() const override;
     void unload() override;
+    void loaded() override;
+    void busy(bool on) override;
 
     // "戻る" and Enter: the name box's text (with any composition still open)
     // is stored when a name is pending, then the window unloads.
@@ -48,7 +51,19 @@ private:
     void confirmcomposition();
     QLabel *row(QLabel *first, int i); // element i of first's array, 30 * i pixels below it
 
+    // Runs the file work at once on this thread until the window gets a
+    // worker of its own.
+    class inlinework final : public filework {
+    public:
+        void run(std::function<void()> job, int, std::function<void(bool)> done) override
+        {
+            job();
+            done(true);
+        }
+    };
+
     Module1 &shared;
+    inlinework work;
     ranking tables;
     QString composing; // the name box's open input method composition
     bool gone = false;
