@@ -2,13 +2,6 @@
 
 #include <functional>
 
-// How long the window waits for the file server: a read of the list when the
-// ranking window opens, and a commit or reset (any wait for another game's
-// save inside it included). Well above a save's slowest second on a loaded
-// SMB share, well below the half minute a network client takes to give up.
-constexpr int readdeadlinems = 3000;
-constexpr int savedeadlinems = 6000;
-
 // File work of the ranking window, run away from the window's thread so that
 // a file server that stops answering cannot freeze the game.
 //

@@ -27,8 +27,10 @@
 
 namespace l = layout::form1;
 
-Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir)
-    : shared(shared), box(box, this), programdir(std::move(programdir)), engine(*this, this->box, rnd, shared)
+Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir, filework *work)
+    : shared(shared), box(box, this), programdir(std::move(programdir)),
+      ownwork(work ? nullptr : std::make_unique<filethread>()), work(work ? *work : *ownwork),
+      engine(*this, this->box, rnd, shared)
 {
     this->box.whenclosed([this] { showdueranking(); });
     reader::install();
@@ -233,11 +235,14 @@ void Form1::setinterval(int ms)
 
 Form3 *Form1::loadranking()
 {
-    auto *f = new Form3(shared, box, programdir);
+    auto *f = new Form3(shared, box, work, programdir);
     centre(f);
     form3 = f;
     connect(f, &Form3::unloaded, this, [this, f] {
-        form3.clear();
+        // A view window still saving when a game's end made the next one
+        // goes later: it is not that one.
+        if (form3 == f)
+            form3.clear();
         // As on a desktop where closing the active window activates the one
         // it came from: a player who was in the ranking window (or in its
         // reset question) comes back to the main window.
@@ -276,10 +281,14 @@ void Form1::showranking()
     if (box.open()) {
         rankingdue = true;
         duescore = shared.lastscore;
+        // A view window whose read ends meanwhile places what it finds in
+        // lastscore: nothing, until this game's own window comes.
+        shared.lastscore = 0;
         return;
     }
-    // Open for viewing, the window placed nothing: it leaves as by "戻る" and
-    // is loaded anew to place this game's score and take the name.
+    // Open for viewing, the window placed nothing: it leaves as by "戻る"
+    // (still reading, at once) and is loaded anew to place this game's
+    // score and take the name.
     if (form3)
         form3->back();
     Form3 *f = loadranking();

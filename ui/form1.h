@@ -9,6 +9,7 @@
 #include "notice.h"
 #include "pointslabel.h"
 #include "randomsource.h"
+#include "filethread.h"
 #include "rankplace.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,10 @@ class Form3;
 class Form1 final : public QMainWindow, public gamewindow {
     Q_OBJECT
 public:
-    // programdir: where the ranking file lies.
-    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace());
+    // programdir: where the ranking file lies. work: where the ranking
+    // window's file work runs, a thread of the window's own unless given.
+    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace(),
+          filework *work = nullptr);
     ~Form1() override;
 
     // gamewindow
@@ -83,6 +86,8 @@ private:
     Module1 &shared;
     heldnotices box; // every notice of the program, the ranking window's too
     rankplace programdir;
+    std::unique_ptr<filethread> ownwork;
+    filework &work;
     game engine;
     std::unique_ptr<Form2> form2;
     QPointer<Form3> form3;
