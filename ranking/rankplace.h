@@ -6,16 +6,12 @@
 // be written; otherwise in the per-user data location, which starts as a copy
 // of the list beside the program when there is one to read. A teacher can
 // name the folder instead, for a whole class to share one list with an
-// installed copy: the command line (--rankings FOLDER) or, for every account
-// of the computer, the system-wide setting "rankings" (QSettings, system
-// scope: "rankings=FOLDER" under [General] in /etc/xdg/tovak.org/somiruta.conf,
-// or in tovak.org/somiruta.conf of the folders XDG_CONFIG_DIRS names, the
-// first that has it). A named folder is used as it is, even when it cannot be
-// written.
+// installed copy, on the command line (--rankings FOLDER, read in
+// ui/commandline.*) or in the system-wide setting; a named folder is used as
+// it is, even when it cannot be written.
 
 #include <QCoreApplication>
 #include <QString>
-#include <QStringList>
 
 struct rankplace {
     // From a bare text: a program directory and no named folder.
@@ -24,22 +20,6 @@ struct rankplace {
     QString programdir; // the directory that holds the program
     QString folder;     // a folder named by the teacher, absolute; empty when none
 };
-
-// What the command line asks for. Unless go is true the program prints
-// message (help to standard output, a mistake to standard error) and ends
-// with code.
-struct commandline {
-    bool go = true;
-    int code = 0;
-    QString message;
-    QString folder; // --rankings, else the system-wide setting, else empty
-};
-
-// arguments as QCoreApplication::arguments() gives them, the program first;
-// no application object is needed. --version prints the program's file name
-// and the application's version. The setting is read with the application's
-// organisation and name, so those must be set first.
-commandline readcommandline(const QStringList &arguments);
 
 // Full path of the ranking file, checked afresh at each call. Without a named
 // folder: beside the program when it can be written there; otherwise in the

@@ -29,3 +29,6 @@ set_tests_properties(test_rankshare PROPERTIES FIXTURES_REQUIRED debiansettings 
 # The ranking file's own tests run other accounts too: under ctest -j they
 # would otherwise meet either settings, depending on what runs beside them.
 set_tests_properties(test_rankstore test_ranking PROPERTIES FIXTURES_REQUIRED debiansettings)
+
+# The file work's thread and deadlines; a job stuck in a file call.
+tovak_test(test_filethread SOURCES test_filethread.cpp LIBS ranking)

@@ -33,9 +33,6 @@
 //       prints how many entry files the store keeps beside FILE.
 //   rankwriter path PROGRAMDIR
 //       prints the path rankingpath() chooses for a program there.
-//   rankwriter options ARGUMENTS...
-//       reads ARGUMENTS as the game's command line; prints "go", the exit
-//       code and the named folder, or "stop", the code and the message.
 
 #include "rankfakes.h"
 #include "rankfile.h"
@@ -162,12 +159,6 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("files") && a.size() == 3) {
         const QDir d(rankstore::entryfolder(rankstore::target(a[2])));
         std::printf("%lld\n", static_cast<long long>(d.entryList(QDir::Files | QDir::Hidden).size()));
-        return 0;
-    }
-    if (mode == QLatin1String("options")) {
-        const commandline line = readcommandline(QStringList{a[0]} + a.mid(2));
-        std::printf("%s %d %s\n", line.go ? "go" : "stop", line.code,
-                    (line.go ? line.folder : line.message).toUtf8().constData());
         return 0;
     }
     if (mode == QLatin1String("path") && a.size() == 3) {

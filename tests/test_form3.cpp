@@ -7,9 +7,11 @@
 #include "rankfakes.h"
 
 #include "form3.h"
+#include "gatedwork.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -30,29 +32,43 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The ranking window loaded in a fresh program directory.
+// The ranking window loaded in a fresh program directory, its file work on
+// the game's own thread, or held at a gate.
 struct ranked {
     QTemporaryDir dir;
     Module1 shared;
     recordingnotices notes;
+    gatedwork held;
+    filethread thread;
+    filework *work = &thread;
+    bool named = false; // the folder named as a teacher names it
     QPointer<Form3> form;
     std::unique_ptr<QSignalSpy> unloaded;
 
     QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
-    void open()
+    // Shown at once; by default, returns once the list has been read.
+    void open(bool waitlisted = true)
     {
-        form = new Form3(shared, notes, dir.path());
+        form = new Form3(shared, notes, *work, rankplace(dir.path(), named ? dir.path() : QString()));
         unloaded = std::make_unique<QSignalSpy>(form.data(), &Form3::unloaded);
         form->show();
         if (!QTest::qWaitForWindowActive(form))
             throw std::runtime_error("the ranking window did not become active");
+        if (waitlisted && !QTest::qWaitFor([&] { return form && form->islisted(); }, 5000))
+            throw std::runtime_error("the ranking window did not list the rankings");
     }
     ~ranked() { delete form.data(); }
+    // Saves and resets kept beside the list.
+    int entries() const
+    {
+        const QStringList names = QDir(file() + QStringLiteral(".d")).entryList(QDir::Files);
+        return int(names.size() - names.contains(QStringLiteral("base")));
+    }
 
     QString text(const QString &name) const { return child<QLabel>(form, name)->text(); }
     QLineEdit *box() const { return child<QLineEdit>(form, QStringLiteral("Text1")); }
     QPushButton *button(const QString &name) const { return child<QPushButton>(form, name); }
-    bool gone() const { return unloaded->size() == 1 && !form->isVisible(); }
+    bool gone() const { return unloaded->size() == 1 && (!form || !form->isVisible()); }
     // The window's children as a screen reader takes them.
     QStringList readernames() const
     {
@@ -104,8 +120,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), r.button(QStringLiteral("Command1")));
 
         QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
-        QVERIFY(r.gone());
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
+        QTRY_VERIFY(r.gone());
+        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 900); // made at the load
+        QCOMPARE(r.entries(), 0);                                                    // nothing written
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(r.form.isNull()); // unloaded: the next showing loads anew
     }
@@ -214,7 +231,7 @@ private slots:
         QCOMPARE(seen, rows);
         QVERIFY(!r.gone());
         QTest::keyClick(r.box(), Qt::Key_Return);
-        QVERIFY(r.gone());
+        QTRY_VERIFY(r.gone());
         const QByteArray bytes = contents(r.file());
         QCOMPARE(recordof(bytes, 1), record(field("Top       "), 30));
         QCOMPARE(recordof(bytes, 2), record(stored, 27));
@@ -287,10 +304,11 @@ private slots:
         QVERIFY(!r.gone());
         QCOMPARE(r.box()->text(), QStringLiteral(u"やまだ"));
         QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"やまだ"));
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
+        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 900); // made at the load
+        QCOMPARE(r.entries(), 0);                                                    // nothing written
 
         QTest::keyClick(r.box(), Qt::Key_Return);
-        QVERIFY(r.gone());
+        QTRY_VERIFY(r.gone());
         QCOMPARE(recordof(contents(r.file()), 1), record(field("\x82\xe2\x82\xdc\x82\xbe    "), 20));
     }
 
@@ -312,7 +330,7 @@ private slots:
             r.form->close();
         else
             QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
-        QVERIFY(r.gone());
+        QTRY_VERIFY(r.gone());
         QCOMPARE(recordof(contents(r.file()), 1), record(field("Ta\x82\xeb\x82\xa4    "), 33));
     }
 
@@ -336,13 +354,14 @@ private slots:
         if (written)
             QTest::keyClicks(r.box(), QStringLiteral("Mio"));
         QVERIFY(r.form->close());
-        QVERIFY(r.gone());
+        QTRY_VERIFY(r.gone());
         const QByteArray after = contents(r.file());
         if (written) {
             QCOMPARE(recordof(after, 16), record(field("Mio       "), 18));
             QCOMPARE(recordof(after, 17), recordof(before, 16));
         } else {
-            QCOMPARE(after, before);
+            QCOMPARE(after.left(21 * 12), before.left(21 * 12));
+            QCOMPARE(r.entries(), 0);
         }
     }
 
@@ -366,7 +385,7 @@ private slots:
         r.notes.answers << notice::answer(answer);
         QTest::mouseClick(r.button(QStringLiteral("Command2")), Qt::LeftButton);
         QCOMPARE(r.notes.seen, QList<notice>{notes::resetquestion()});
-        QVERIFY(r.gone());
+        QTRY_VERIFY(r.gone());
         const QByteArray after = contents(r.file());
         QCOMPARE(recordof(after, 1), blanked ? record(spaces(), 0) : recordof(before, 1));
         QVERIFY(!after.contains("Zed"));
@@ -374,33 +393,138 @@ private slots:
             QCOMPARE(after, before);
     }
 
-    // Enter while another game holds the list's lock: the event loop runs
-    // while the save waits, the window stays on the screen, a close through
-    // its frame is refused meanwhile, and once the lock is free the name is
-    // stored and the window unloads, once.
-    void aSaveThatWaitsForTheLockKeepsTheWindowUntilItIsStored()
+    // While the list is read the window stands without rows, and 初期化
+    // waits; 戻る or the frame leave at once, placing nothing, and the read's
+    // end is ignored afterwards.
+    void aWindowStillReadingHasNoRowsAndLeavesAtOnce_data()
+    {
+        QTest::addColumn<bool>("byframe");
+        QTest::newRow("by 戻る") << false;
+        QTest::newRow("by closing the window's frame") << true;
+    }
+    void aWindowStillReadingHasNoRowsAndLeavesAtOnce()
+    {
+        QFETCH(bool, byframe);
+        ranked r;
+        write(r.file(), record(field("Top       "), 30));
+        const QByteArray before = contents(r.file());
+        r.work = &r.held;
+        r.shared.lastscore = 40;
+        r.open(false);
+        QSignalSpy listed(r.form.data(), &Form3::listed);
+        QTest::qWait(100);
+        QVERIFY(!r.form->islisted());
+        QCOMPARE(r.text(QStringLiteral("namae(0)")), QString());
+        QCOMPARE(r.text(QStringLiteral("jikan(0)")), QString());
+        QVERIFY(!r.form->findChild<QLabel *>(QStringLiteral("jyun(1)")));
+        QVERIFY(r.box()->isHidden());
+        QVERIFY(!r.button(QStringLiteral("Command2"))->isEnabled());
+        if (byframe)
+            QVERIFY(r.form->close());
+        else
+            QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(r.gone());
+
+        r.held.open();
+        QTest::qWait(300);
+        QCOMPARE(listed.size(), 0);
+        QVERIFY(r.notes.seen.isEmpty());
+        QCOMPARE(r.shared.yourbest[0][0], i16(0)); // the score was never placed
+        QCOMPARE(recordof(contents(r.file()), 1), recordof(before, 1));
+        QCOMPARE(r.entries(), 0);
+    }
+
+    // A file server that does not answer the read: at the deadline the
+    // pupil is told so, with the folder, and the window goes without rows
+    // and without placing the score.
+    void aReadPastItsDeadlineSaysTheServerDoesNotAnswer()
     {
         ranked r;
+        r.work = &r.held;
+        r.held.deadline = 300;
+        r.shared.lastscore = 40;
+        r.open(false);
+        QSignalSpy listed(r.form.data(), &Form3::listed);
+        QTRY_VERIFY(r.gone());
+        QCOMPARE(r.notes.seen, QList<notice>{notes::noanswer(r.dir.path())});
+        QCOMPARE(listed.size(), 0);
+        QCOMPARE(r.shared.yourbest[0][0], i16(0));
+        QCOMPARE(r.shared.entered, i16(0));
+    }
+
+    // A list that cannot be read is not shown as an empty list in silence:
+    // the notice names the folder and the reason.
+    void aListThatCannotBeReadIsShownWithItsFolderAndReason()
+    {
+        ranked r;
+        r.named = true;
+        QVERIFY(QDir(r.dir.path()).mkdir(QStringLiteral("tovak.rnk")));
+        r.open();
+        QTRY_COMPARE(r.notes.seen.size(), 1);
+        const notice n = r.notes.seen.first();
+        QCOMPARE(n.title, notes::cannotread(QString(), QString()).title);
+        QVERIFY2(n.text.contains(r.dir.path()), qPrintable(n.text));
+        QVERIFY2(n.text.contains(notes::reason(EISDIR)), qPrintable(n.text));
+    }
+
+    // Enter while the save's file work runs (the file server is slow): the
+    // window stays on the screen and keeps painting, its buttons and name
+    // box wait, a close through its frame is refused meanwhile; once the
+    // save is done, the name is stored and the window unloads, once.
+    void aSaveThatRunsKeepsTheWindowWaitingUntilItIsStored()
+    {
+        ranked r;
+        r.work = &r.held;
+        r.held.open();
         r.shared.lastscore = 31;
         r.open();
         QTest::keyClicks(r.box(), QStringLiteral("Mio"));
-
-        const pid_t holder = holdlock(r.file() + QStringLiteral(".lock"), 600);
-        QVERIFY2(holder > 0, "the other game did not get the lock");
-
-        bool closed = true, shown = false;
-        QTimer::singleShot(150, [&] {
-            shown = r.form->isVisible();
-            closed = r.form->close();
-        });
+        r.held.close();
         QTest::keyClick(r.box(), Qt::Key_Return);
-        ::waitpid(holder, nullptr, 0);
+        QTest::qWait(200);
+        QVERIFY(r.form->isVisible());
+        QVERIFY(!r.button(QStringLiteral("Command1"))->isEnabled());
+        QVERIFY(!r.button(QStringLiteral("Command2"))->isEnabled());
+        QVERIFY(r.box()->isReadOnly());
+        QVERIFY(!r.form->close());
+        int painted = 0;
+        struct counter : QObject {
+            int &n;
+            explicit counter(int &n) : n(n) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } count(painted);
+        r.form->installEventFilter(&count);
+        r.form->update();
+        QTRY_VERIFY(painted > 0);
+        QTest::keyClick(r.box(), Qt::Key_Return); // a second Enter starts nothing
+        QCOMPARE(r.held.given, 2);                 // the read and the save
 
-        QVERIFY(shown);
-        QVERIFY(!closed);
-        QVERIFY(r.gone());
+        r.held.open();
+        QTRY_VERIFY(r.gone());
+        QCOMPARE(r.unloaded->size(), 1);
         QVERIFY(r.notes.seen.isEmpty());
         QCOMPARE(recordof(contents(r.file()), 1), record(field("Mio       "), 31));
+    }
+
+    // The save's file work past its deadline: the pupil hears that the file
+    // server does not answer, and the window goes, so the game can be closed.
+    void aSavePastItsDeadlineSaysTheServerDoesNotAnswer()
+    {
+        ranked r;
+        r.work = &r.held;
+        r.held.open();
+        r.held.deadline = 300;
+        r.shared.lastscore = 31;
+        r.open();
+        QTest::keyClicks(r.box(), QStringLiteral("Mio"));
+        r.held.close();
+        QTest::keyClick(r.box(), Qt::Key_Return);
+        QTRY_VERIFY(r.gone());
+        QCOMPARE(r.notes.seen, QList<notice>{notes::noanswersave(r.dir.path())});
     }
 };
 

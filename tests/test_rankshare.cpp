@@ -1265,63 +1265,6 @@ private slots:
         QCOMPARE(start(), own);
         QCOMPARE(contents(own), mine);
     }
-
-    // --rankings names the folder and wins over the system-wide setting,
-    // which Qt reads from tovak.org/somiruta.conf in the folders of
-    // XDG_CONFIG_DIRS (/etc/xdg by default), key "rankings".
-    void theCommandLineAndTheSystemSettingNameTheFolder_data()
-    {
-        QTest::addColumn<QString>("setting"); // empty: no settings file
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("printed");
-
-        QTest::newRow("neither") << QString() << QStringList() << QStringLiteral("go 0 ");
-        QTest::newRow("the system setting") << QStringLiteral("/srv/class 1-2") << QStringList()
-                                            << QStringLiteral("go 0 /srv/class 1-2");
-        QTest::newRow("the option") << QString() << QStringList{QStringLiteral("--rankings"), QStringLiteral("/srv/x")}
-                                    << QStringLiteral("go 0 /srv/x");
-        QTest::newRow("the option over the setting")
-            << QStringLiteral("/srv/class") << QStringList{QStringLiteral("--rankings=/srv/other/")}
-            << QStringLiteral("go 0 /srv/other");
-        QTest::newRow("a relative folder is taken from the working folder")
-            << QString() << QStringList{QStringLiteral("--rankings"), QStringLiteral("lists/../class")}
-            << QStringLiteral("go 0 @/class");
-        QTest::newRow("an unknown option stops with code 2")
-            << QString() << QStringList{QStringLiteral("--colour")} << QStringLiteral("stop 2 Unknown option 'colour'.");
-        QTest::newRow("help stops with code 0 and names the option")
-            << QString() << QStringList{QStringLiteral("--help")} << QStringLiteral("stop 0 Usage:");
-        QTest::newRow("help with Qt's options too") << QString() << QStringList{QStringLiteral("--help-all")}
-                                                    << QStringLiteral("stop 0 Usage:");
-        QTest::newRow("the option without its folder")
-            << QString() << QStringList{QStringLiteral("--rankings")}
-            << QStringLiteral("stop 2 Missing value after '--rankings'.");
-    }
-    void theCommandLineAndTheSystemSettingNameTheFolder()
-    {
-        QFETCH(QString, setting);
-        QFETCH(QStringList, args);
-        QFETCH(QString, printed);
-        QTemporaryDir xdg;
-        if (!setting.isEmpty()) {
-            QVERIFY(QDir(xdg.path()).mkdir(QStringLiteral("tovak.org")));
-            write(xdg.filePath(QStringLiteral("tovak.org/somiruta.conf")),
-                  "[General]\nrankings=" + setting.toUtf8() + "\n");
-        }
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdg.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(xdg.path());
-        p.start(writer, QStringList{QStringLiteral("options")} + args);
-        QVERIFY(p.waitForFinished(20000));
-        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (printed.endsWith(QLatin1String("Usage:"))) {
-            QVERIFY2(out.startsWith(printed), qPrintable(out));
-            QVERIFY(out.contains(QStringLiteral("--rankings <")));
-            return;
-        }
-        QCOMPARE(out, QString(printed).replace(u'@', xdg.path()).trimmed());
-    }
 };
 
 int main(int argc, char **argv)

@@ -3,10 +3,13 @@
 #include "game.h"
 #include "bell.h"
 #include "gamewindow.h"
+#include "greeting.h"
 #include "heldnotices.h"
 #include "module1.h"
 #include "notice.h"
+#include "pointslabel.h"
 #include "randomsource.h"
+#include "filethread.h"
 #include "rankplace.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -31,8 +35,10 @@ class Form3;
 class Form1 final : public QMainWindow, public gamewindow {
     Q_OBJECT
 public:
-    // programdir: where the ranking file lies.
-    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace());
+    // programdir: where the ranking file lies. work: where the ranking
+    // window's file work runs, a thread of the window's own unless given.
+    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace(),
+          filework *work = nullptr);
     ~Form1() override;
 
     // gamewindow
@@ -66,14 +72,12 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    enum class where { elsewhere, main, help, ranking }; // where the player's focus is
+    using where = greeting::where;
     void build();
     void menus();
     void startnotice();
-    void focuswindow(QWindow *w);
     where whose(const QWindow *w) const;
     Form3 *loadranking();
     void showdueranking();
@@ -82,16 +86,18 @@ private:
     Module1 &shared;
     heldnotices box; // every notice of the program, the ranking window's too
     rankplace programdir;
+    std::unique_ptr<filethread> ownwork;
+    filework &work;
     game engine;
     std::unique_ptr<Form2> form2;
     QPointer<Form3> form3;
-    where lastactive = where::elsewhere;
-    bool shownonce = false;
+    greeting *greeter = nullptr; // the start notice's rules
     bool rankingdue = false; // a game has ended while a notice was open
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
+    std::optional<pointslabel> points;
     desktopbell desktop;
     bell *sound = &desktop;
 

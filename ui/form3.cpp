@@ -17,8 +17,9 @@
 
 namespace l = layout::form3;
 
-Form3::Form3(Module1 &shared, notices &box, const rankplace &place)
-    : QWidget(nullptr, Qt::Window), shared(shared), tables(*this, box, shared, work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
+Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &place)
+    : QWidget(nullptr, Qt::Window), shared(shared),
+      tables(*this, box, shared, work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
 {
     reader::install();
     dresswindow(this, l::Form3);
@@ -60,11 +61,26 @@ Form3::~Form3() = default;
 
 void Form3::load()
 {
+    // Until the list is read: no rows, no prompt, nothing to reset yet.
+    for (QLabel *l : {ui.namae[0], ui.jikan[0], ui.jikan1[0], ui.jikan9})
+        l->clear();
+    ui.enz0->setText(QString::fromUtf16(rangecaptions[shared.xrange]));
+    showprompt(false);
+    ui.Command2->setEnabled(false);
+    ui.Command1->setFocus();
+    setCursor(Qt::BusyCursor);
     tables.loadranking();
 }
 
-void Form3::busy(bool)
+void Form3::busy(bool on)
 {
+    ui.Command1->setEnabled(!on);
+    ui.Command2->setEnabled(!on);
+    ui.Text1->setReadOnly(on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void Form3::loaded()
@@ -94,11 +110,15 @@ void Form3::loaded()
         ui.jikan1[i] = row(ui.jikan1[0], i);
         ui.jikan1[i]->setText(plainnum(shared.yourbest[r][i]));
     }
+    ui.Command2->setEnabled(true);
+    unsetCursor();
+    listed_ = true;
     // The player can type the name at once, or leave with Enter on "戻る".
     if (tables.pending())
         ui.Text1->setFocus();
     else
         ui.Command1->setFocus();
+    emit listed();
 }
 
 QLabel *Form3::row(QLabel *first, int i)
@@ -135,6 +155,8 @@ QString Form3::text1() const
 
 void Form3::unload()
 {
+    if (gone)
+        return;
     gone = true;
     emit unloaded(); // while still on the screen, so the main window can tell it was the active one
     hide();
@@ -145,14 +167,20 @@ void Form3::back()
 {
     if (gone)
         return;
+    // Still reading: nothing is placed yet, and nothing will be.
+    if (!listed_) {
+        unload();
+        return;
+    }
     confirmcomposition();
     tables.commitname();
 }
 
 void Form3::closeEvent(QCloseEvent *e)
 {
-    // A save that waits for the lock finishes and closes the window itself.
-    if (tables.saving()) {
+    // A save or reset finishes, or reaches its deadline, and closes the
+    // window itself.
+    if (listed_ && tables.saving()) {
         e->ignore();
         return;
     }

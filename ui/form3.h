@@ -18,13 +18,22 @@ class QPushButton;
 
 // The ranking window: the best five of the current range, the best three of
 // this run and this game's score; asks for a name when the score reaches the
-// best five. It loads (reads the file, places lastscore, builds the rows) when
-// it is made, and unloads itself from its buttons: it hides, says so through
-// unloaded() and is deleted.
+// best five. Made, it starts its load as file work and may be shown at once;
+// when the list has been read, the score is placed, the rows are built and
+// listed() is said. It unloads itself from its buttons: it hides, says so
+// through unloaded() and is deleted.
+//
+// While the list is being read the rows stand empty and 初期化 waits; 戻る
+// or the frame's close leave at once, placing nothing, and the read's end
+// is then ignored. While a save or reset runs its file work, the buttons and
+// the name box wait and the frame's close is refused; the tables unload the
+// window when it is over, or at its deadline with the notice that the file
+// server does not answer.
 class Form3 final : public QWidget, public rankwindow {
     Q_OBJECT
 public:
-    Form3(Module1 &shared, notices &box, const rankplace &place = rankplace());
+    // work: where the file work runs; it must outlive the window.
+    Form3(Module1 &shared, notices &box, filework &work, const rankplace &place = rankplace());
     ~Form3() override;
 
     // rankwindow
@@ -39,8 +48,12 @@ public:
     // is stored when a name is pending, then the window unloads.
     void back();
 
+    // The list has been read and the rows built.
+    bool islisted() const { return listed_; }
+
 signals:
     void unloaded();
+    void listed();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -51,22 +64,11 @@ private:
     void confirmcomposition();
     QLabel *row(QLabel *first, int i); // element i of first's array, 30 * i pixels below it
 
-    // Runs the file work at once on this thread until the window gets a
-    // worker of its own.
-    class inlinework final : public filework {
-    public:
-        void run(std::function<void()> job, int, std::function<void(bool)> done) override
-        {
-            job();
-            done(true);
-        }
-    };
-
     Module1 &shared;
-    inlinework work;
     ranking tables;
     QString composing; // the name box's open input method composition
     bool gone = false;
+    bool listed_ = false;
     struct {
         QLabel *Label1, *Label4, *enz0, *Label3, *Label2, *jikan9, *Label6;
         std::array<QLabel *, 5> jyun, namae, jikan;

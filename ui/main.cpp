@@ -3,6 +3,8 @@
 #include "messagebox.h"
 #include "module1.h"
 #include "randomsource.h"
+#include "commandline.h"
+#include "filethread.h"
 #include "rankplace.h"
 
 #include <QApplication>
@@ -41,6 +43,8 @@ static int say(const commandline &line)
     return line.code;
 }
 
+static int play(int argc, char *argv[], const commandline &line);
+
 int main(int argc, char *argv[])
 {
     // Through shared memory, every repaint waits for an extra round trip to
@@ -51,28 +55,38 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("somiruta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVAK_VERSION));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tovak.org"));
-    // --rankings FOLDER, or the system-wide setting: where a class keeps its
-    // list. Read before the application connects to the display, so that
-    // --help and --version need none.
+    // What the command line asks for is read before the application connects
+    // to the display, so that the teacher's commands, --help and --version
+    // need none; they run on a core application alone.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    commandline line = readcommandline(arguments);
-    if (!line.go && line.code == 0)
+    const commandline line = readcommandline(arguments);
+    switch (line.what) {
+    case commandline::say:
         return say(line);
+    case commandline::printrankings: {
+        QCoreApplication core(argc, argv);
+        return printrankings(QCoreApplication::applicationDirPath(), line.folder);
+    }
+    case commandline::setupclass: {
+        QCoreApplication core(argc, argv);
+        return setupclass(line);
+    }
+    case commandline::play:
+        break;
+    }
+    return filethread::leave(play(argc, argv, line));
+}
 
+// The game, until its windows and its display connection are gone.
+static int play(int argc, char *argv[], const commandline &line)
+{
     std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
-    // A mistake may be one of Qt's own options (-platform, -display), which
-    // the application has taken out of the arguments by now.
-    if (!line.go) {
-        line = readcommandline(QCoreApplication::arguments());
-        if (!line.go)
-            return say(line);
-    }
     // Every window's icon, when the build compiled it in.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
     // Menus and message boxes in the windows' Gothic too: one Japanese face

@@ -1,0 +1,54 @@
+#pragma once
+
+// The game's command line, read before any window or display is touched:
+//
+//   tovak [--rankings FOLDER]                     the game
+//   tovak --print-rankings [--rankings FOLDER]    the four best-five lists as text
+//   tovak --setup-class FOLDER GROUP [--no-setting]
+//                                                 a class folder made or repaired (root)
+//   tovak --help | --version
+//
+// Qt's own options (-platform NAME, -display NAME, -style NAME, -reverse, ...,
+// with one dash or two) are passed over here and left for the application
+// object, which takes them out of argv itself.
+
+#include <QString>
+#include <QStringList>
+
+struct commandline {
+    enum job { play, say, printrankings, setupclass };
+    job what = play;
+    // say: the text to print, to standard output when code is 0 (help,
+    // version), else to standard error (a mistake); the program then ends
+    // with code.
+    int code = 0;
+    QString message;
+    QString folder;      // --rankings, else the system-wide setting, else empty; absolute
+    QString classfolder; // --setup-class FOLDER, absolute
+    QString group;       // --setup-class GROUP
+    bool setting = true; // false with --no-setting
+};
+
+// arguments as main() has them, the program first; no application object is
+// needed. The system-wide setting is read with the application's organisation
+// and name, so those must be set first.
+commandline readcommandline(const QStringList &arguments);
+
+// Columns that text takes in a monospace terminal: two for a wide or
+// full-width character, one for the others.
+int columns(const QString &text);
+
+// The four ranges' best five as a table for a terminal or a printer: the
+// list's file, then per range a heading and rank, name and score. names and
+// scores: slots 0..19, the names as the list shows them.
+QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores);
+
+// --print-rankings: the table of the list the game would use (rankingpath()
+// of programdir and folder) to standard output, 0; when it cannot be read,
+// the folder and the reason to standard error, 1. Needs an application object
+// for the per-user folder, none with a display.
+int printrankings(const QString &programdir, const QString &folder);
+
+// --setup-class: classroom::setup(), what it did to standard output, 0; a
+// refusal to standard error, 1.
+int setupclass(const commandline &line);
