@@ -10,7 +10,8 @@
 #   stalled     the link of computer 1 is cut while its save writes; once it
 #               has told the pupil, the link returns and computer 2 saves
 #               twice: nothing computer 2 stored is rolled back, and the
-#               stalled entry shows only if its game said it was recorded
+#               stalled entry shows only if its game said it was (or might
+#               be: "...かもしれません") recorded, and must show if it said so
 #   stopsave    the server stops while computer 1's save writes, then starts
 #               again: the same
 #   stopread    the server is stopped when computer 1 opens the list: the
@@ -57,6 +58,9 @@ toldtruly() {
     list_names "$file" | grep -qx "$name" && in=yes
     if game_done "$tag" && ! game_notices "$tag" | grep -q .; then
         said=recorded
+    elif game_notices "$tag" | grep -q 'かもしれません'; then
+        # "... may be recorded when the server is back": either is true.
+        said="perhaps recorded ($(game_notices "$tag" | tr '\n' ' '))"
     else
         said="not recorded ($(game_notices "$tag" | tr '\n' ' '))"
     fi
