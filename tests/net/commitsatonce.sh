@@ -5,7 +5,8 @@
 #
 #   commitsatonce.sh KIND WRITER ROUNDS COMPUTERS GAMES [LABEL]
 #
-# Each round has a list of its own in a fresh folder of the share; every
+# Each round has a list of its own in a fresh folder of the share (with
+# SETUP=yes, one prepared as a teacher's set-up leaves it); every
 # game loads it (all windows open together), then all commit at once, game
 # g in range g mod 4 with score 10 + g, so that every entry belongs in the
 # list (at most five a range). Afterwards the list is read on the server.
@@ -25,6 +26,12 @@ kind=$1 WRITER=$(realpath "$2") rounds=$3 computers=$4 games=$5 label=${6:-}
 lab_up "$kind" "$computers"
 for r in $(seq 1 "$rounds"); do
     mkdir "$lab/srv/share/r$r"
+    # SETUP=yes: each folder as a teacher's set-up leaves it, made on the
+    # server before any computer looks.
+    if [ "${SETUP:-}" = yes ]; then
+        "$WRITER" prepare "$lab/srv/share/r$r/tovak.rnk" >"$lab/prepare.out" 2>&1 ||
+            { echo "cannot prepare the folders: $(cat "$lab/prepare.out")" >&2; exit 1; }
+    fi
 done
 
 notinfile=0 lost=0 entries=0 lostrounds=0 notices=0 doubled=0 hung=0

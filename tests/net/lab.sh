@@ -83,7 +83,7 @@ lab_up() {
             [ $w -lt 200 ] || { echo "computer $i did not start" >&2; exit 1; }
         done
         # Each computer's own table, to cut its link.
-        on "$i" nft -f - <<EOF
+        on "$i" nft -f - 2>"$lab/nft.err" <<EOF || lab_skip "nftables cannot filter in a network namespace here: $(cat "$lab/nft.err")"
 table inet lab {
     set cut { type ipv4_addr; }
     chain out { type filter hook output priority 0; ip daddr @cut drop; }
@@ -238,7 +238,7 @@ lab_mount() {
     case $lab_kind in
     smbnetfs)
         on "$i" env HOME="$lab/home$i" smbnetfs "$lab/smb" -o "config=$lab/home$i/.smb/smbnetfs.conf" \
-            >"$lab/smbnetfs$i.out" 2>&1 || { cat "$lab/smbnetfs$i.out" >&2; exit 1; }
+            >"$lab/smbnetfs$i.out" 2>&1 || lab_mountfailed "$lab/smbnetfs$i.out"
         local w=0
         until on "$i" test -d "$lab/smb/10.77.0.1/share"; do
             sleep 0.2
@@ -250,12 +250,22 @@ lab_mount() {
     sshfs)
         on "$i" sshfs "root@10.77.0.1:$lab/srv/share" "$lab/class" -o "IdentityFile=$lab/ssh/client" \
             -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR \
-            >"$lab/sshfs$i.out" 2>&1 || { cat "$lab/sshfs$i.out" >&2; exit 1; }
+            >"$lab/sshfs$i.out" 2>&1 || lab_mountfailed "$lab/sshfs$i.out"
         ;;
     local)
         on "$i" mount --bind "$lab/srv/share" "$lab/class"
         ;;
     esac
+}
+
+# A FUSE client that could not mount: a machine without FUSE is a skip,
+# anything else a failure.
+lab_mountfailed() {
+    if grep -qi 'fuse: device not found\|fuse: failed to open /dev/fuse\|fusermount.*not permitted\|mount failed: Operation not permitted' "$1"; then
+        lab_skip "FUSE cannot mount here: $(head -c 300 "$1")"
+    fi
+    cat "$1" >&2
+    exit 1
 }
 
 lab_down() {

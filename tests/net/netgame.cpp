@@ -11,6 +11,9 @@
 //       Every notice is printed as it is shown: "notice TITLE: TEXT" (the
 //       text's lines joined). When the window closes without a commit (the
 //       read gave up), it prints "closed".
+//   netgame prepare FILE
+//       makes the list's files as a teacher's set-up does
+//       (rankstore::prepare); prints "prepared" or "failed" and the reason.
 //   netgame [--named] read FILE
 //       prints slots 0..20 as the store holds them, one a line: the slot, the
 //       score and the name; or "failed" and the reason.
@@ -142,6 +145,17 @@ int read(const rankstore::listfile &file)
     return 0;
 }
 
+int setup(const rankstore::listfile &file)
+{
+    rankstore::failure why;
+    if (!rankstore::prepare(file, &why)) {
+        std::printf("failed %s %s: %s\n", qPrintable(why.step), qPrintable(why.path), std::strerror(why.error));
+        return 1;
+    }
+    std::printf("prepared\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -154,6 +168,8 @@ int main(int argc, char **argv)
     const rankstore::listfile file(a.value(2), named);
     if (a.value(1) == QLatin1String("commit") && a.size() == 6)
         return commit(file, a);
+    if (a.value(1) == QLatin1String("prepare") && a.size() == 3 && !named)
+        return setup(file);
     if (a.value(1) == QLatin1String("read") && a.size() == 3)
         return read(file);
     std::fprintf(stderr, "usage: see the head of netgame.cpp\n");
