@@ -25,11 +25,11 @@ if [ "$mode" = test ]; then
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
   # name and for other accounts; for the file-server tests, a Samba and an SSH
-  # server and their FUSE clients, network namespaces and nftables to cut a
-  # computer's link.
+  # server and their FUSE clients, network namespaces, nftables to cut a
+  # computer's link and socat to hold up what it sends.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables)
+             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

@@ -12,6 +12,9 @@
 #               twice: nothing computer 2 stored is rolled back, and the
 #               stalled entry shows only if its game said it was (or might
 #               be: "...かもしれません") recorded, and must show if it said so
+#   late        what computer 1 sends during its save is held up on the way
+#               until its game has told the pupil, then lands while computer
+#               2 saves: the same checks
 #   stopsave    the server stops while computer 1's save writes, then starts
 #               again: the same
 #   stopread    the server is stopped when computer 1 opens the list: the
@@ -122,8 +125,16 @@ stalledsave() {
     else
         fail "the stalled save had not answered after 40 s"
     fi
-    $back
-    game_commit after 2 "$f" 1 30 after
+    if [ "$stop" = stall ]; then
+        # Computer 2 saves while computer 1's writes are still on their way;
+        # they land afterwards.
+        game_commit after 2 "$f" 1 30 after
+        $back
+        sleep 2
+    else
+        $back
+        game_commit after 2 "$f" 1 30 after
+    fi
     # A write held up on the way lands now, if ever.
     sent_all 1 || fail "computer 1 still had bytes for the server 60 s after the server was back"
     game_commit next 2 "$f" 2 40 next
@@ -133,6 +144,10 @@ stalledsave() {
 }
 
 case_stalled() { stalledsave "linkcut 1" "linkback 1"; }
+
+# What computer 1 sent during its save is held up on the way (the relay
+# stops), past the notice and past computer 2's save, and then lands.
+case_late() { stalledsave stall unstall; }
 
 serverback() {
     server_start "$lab_kind"
@@ -213,9 +228,10 @@ case_deadline() {
 }
 
 case $case in
-emptylist | stalled | stopsave | stopread | vanished | deadline) ;;
+emptylist | stalled | late | stopsave | stopread | vanished | deadline) ;;
 *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+[ "$case" != late ] || export LAB_RELAY=yes
 lab_up "$kind" 2
 LIMIT=90
 "case_$case"

@@ -14,6 +14,8 @@
 # only in these namespaces: nothing is routed out of them.
 #
 #   on N CMD...              runs CMD on computer N
+#   stall / unstall          with LAB_RELAY=yes: holds up / lets go on what
+#                            computer 1 sends (through a relay to the server)
 #   linkcut N / linkback N         drops / lets through computer N's packets (nftables)
 #   server_stop KIND / server_start KIND   stops or starts that server
 #   lab_down                 ends everything lab_up started; lab_up sets a
@@ -32,7 +34,7 @@ lab_need() {
     [ "$(id -u)" -eq 0 ] || lab_skip "needs root, for network and mount namespaces and FUSE mounts"
     local t
     for t in "$@"; do
-        command -v "$t" >/dev/null || lab_skip "needs $t (Debian packages samba, smbnetfs, sshfs, openssh-server, openssh-client, nftables, fuse3, iproute2)"
+        command -v "$t" >/dev/null || lab_skip "needs $t (Debian packages samba, smbnetfs, sshfs, openssh-server, openssh-client, nftables, fuse3, iproute2, socat, strace)"
     done
 }
 
@@ -95,10 +97,38 @@ EOF
     smbnetfs) lab_smb_up ;;
     sshfs) lab_ssh_up ;;
     esac
+    # LAB_RELAY=yes: computer 1 reaches the server through a relay in the
+    # server's namespace, which stall stops and unstall lets go on: what
+    # computer 1 sent meanwhile waits in the relay and lands late.
+    if [ "${LAB_RELAY:-}" = yes ] && [ "$lab_kind" != local ]; then
+        lab_need socat
+        local port=445
+        [ "$lab_kind" = smbnetfs ] || port=22
+        "${lab_srv[@]}" socat "TCP-LISTEN:4401,bind=10.77.0.1,reuseaddr,fork" "TCP:10.77.0.1:$port" \
+            </dev/null >"$lab/relay.out" 2>&1 &
+        echo $! >"$lab/relay.pid"
+        disown
+        lab_listening 4401
+        on 1 nft -f - <<EOF
+table ip relay {
+    chain out { type nat hook output priority -100; ip daddr 10.77.0.1 tcp dport $port dnat to 10.77.0.1:4401; }
+}
+EOF
+    fi
     for i in $(seq 1 "$lab_n"); do
         lab_mount "$i"
     done
 }
+
+# The relay and each of its connections' processes.
+lab_relays() {
+    local r
+    r=$(cat "$lab/relay.pid")
+    echo "$r"
+    pgrep -P "$r"
+}
+stall() { kill -STOP $(lab_relays); }
+unstall() { kill -CONT $(lab_relays); }
 
 # Runs a command on computer N (its network and mount namespaces).
 on() {
