@@ -231,6 +231,7 @@ case $case in
 emptylist | stalled | late | stopsave | stopread | vanished | deadline) ;;
 *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+case $case in stalled | late | stopsave) lab_need strace ;; esac
 [ "$case" != late ] || export LAB_RELAY=yes
 lab_up "$kind" 2
 LIMIT=90
