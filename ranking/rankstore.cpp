@@ -599,6 +599,14 @@ bool mayreset(const listfile &l, failure *why)
     return blocked(why, s.folder, QStringLiteral("resetting the list"), s.folder, EPERM, s.folderst);
 }
 
+bool create(const listfile &l, failure *why)
+{
+    site s;
+    if (!locate(l, s, why) || !check(s, true, why))
+        return false;
+    return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
+}
+
 bool prepare(const listfile &l, failure *why)
 {
     site s;

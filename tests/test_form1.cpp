@@ -446,7 +446,7 @@ private slots:
         QVERIFY(!p.button(QStringLiteral("kotae(0)"))->isEnabled());
         QTest::qWait(100);
         QCOMPARE(p.notes.titles(), (QStringList{start, start}));
-        QVERIFY(contents(p.file()).isEmpty()); // nothing placed, nothing written
+        QCOMPARE(contents(p.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank when seen; nothing placed, nothing written
     }
 
     void viewingTheListMidGamePlacesNothingAndTheCountdownGoesOn_data()

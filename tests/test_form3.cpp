@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -105,7 +106,7 @@ private slots:
 
         QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
         QVERIFY(r.gone());
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
+        QCOMPARE(contents(r.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank at the load, nothing written
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(r.form.isNull()); // unloaded: the next showing loads anew
     }
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(!r.gone());
         QCOMPARE(r.box()->text(), QStringLiteral(u"やまだ"));
         QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"やまだ"));
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 0); // made at the load, nothing written
+        QCOMPARE(contents(r.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank at the load, nothing written
 
         QTest::keyClick(r.box(), Qt::Key_Return);
         QVERIFY(r.gone());
@@ -374,31 +375,27 @@ private slots:
             QCOMPARE(after, before);
     }
 
-    // Enter while another game holds the list's lock: the event loop runs
-    // while the save waits, the window stays on the screen, a close through
-    // its frame is refused meanwhile, and once the lock is free the name is
-    // stored and the window unloads, once.
-    void aSaveThatWaitsForTheLockKeepsTheWindowUntilItIsStored()
+    // Enter while a game of an earlier version holds its lock beside the
+    // list: nothing waits for it, the name is stored and the window unloads
+    // at once.
+    void aSaveIsStoredAtOnceWhileAnEarlierVersionHoldsItsLock()
     {
         ranked r;
         r.shared.lastscore = 31;
         r.open();
         QTest::keyClicks(r.box(), QStringLiteral("Mio"));
 
-        const pid_t holder = holdlock(r.file() + QStringLiteral(".lock"), 600);
+        const pid_t holder = holdlock(r.file() + QStringLiteral(".lock"), -1);
         QVERIFY2(holder > 0, "the other game did not get the lock");
-
-        bool closed = true, shown = false;
-        QTimer::singleShot(150, [&] {
-            shown = r.form->isVisible();
-            closed = r.form->close();
-        });
+        QElapsedTimer took;
+        took.start();
         QTest::keyClick(r.box(), Qt::Key_Return);
+        const qint64 ms = took.elapsed();
+        ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
 
-        QVERIFY(shown);
-        QVERIFY(!closed);
         QVERIFY(r.gone());
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
         QVERIFY(r.notes.seen.isEmpty());
         QCOMPARE(recordof(contents(r.file()), 1), record(field("Mio       "), 31));
     }

@@ -10,6 +10,7 @@
 #include <pwd.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <functional>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -489,12 +490,11 @@ private slots:
         b.r->commitname();
 
         // A new installation's list is there to be found once seen, at 900
-        // bytes; no commit was added.
+        // bytes of blank records; nothing else is made or written.
         QVERIFY(QFileInfo(b.path).isFile());
-        QCOMPARE(contents(b.path), exists ? earlierfile(blanktail()) : QByteArray(21 * 12, '\0') + blanktail());
+        QCOMPARE(contents(b.path), exists ? old : QByteArray(21 * 12, '\0') + blanktail());
         QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.d")}));
-        QCOMPARE(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files), QStringList{QStringLiteral("base")});
+                 QStringList{QStringLiteral("tovak.rnk")});
         QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("unload")}));
         QCOMPARE(int(b.shared.lastscore), score);
     }
@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(b.box.seen[0].defaultbutton, notice::cancelbutton);
         QCOMPARE(contents(b.path), answer == notice::okbutton
                                        ? spacerecords(20) + old.mid(240, 12) + blanktail() + "tail!"
-                                       : earlierfile(blanktail()) + "tail!");
+                                       : old);
         QCOMPARE(b.log.last(), QStringLiteral("unload"));
         QCOMPARE(b.window.unloads, 1);
         QVERIFY(!b.r->pending());
@@ -652,6 +652,7 @@ private slots:
         board b;
         const QByteArray old = earlierfile(blanktail());
         write(b.path, old);
+        QVERIFY(rankstore::prepare(b.path)); // a list in use: the entry is what fails
         b.shared.xrange = 3;
         b.shared.lastscore = 33;
         b.load();
@@ -687,7 +688,7 @@ private slots:
                  qPrintable(told.text));
         QCOMPARE(contents(b.path), old);
         QCOMPARE(readof(b.path)[15].score, i16(15));
-        QCOMPARE(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files), QStringList{QStringLiteral("base")});
+        QVERIFY(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.[er]$"))).isEmpty());
     }
 
     // A list that cannot be read is never shown as an empty one in silence:
