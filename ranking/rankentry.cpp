@@ -36,11 +36,12 @@ void put64(QByteArray &out, quint64 v)
     out.append(b, 8);
 }
 
-// A score better than e's in the same range: higher, or equal and later in
-// replay (placed above it).
+// A commit placed above e for good: in its range, later in replay, with a
+// score at least e's. An earlier higher score will not do: a reset that
+// comes late (it did not see e) may fall between the two and blank it alone.
 bool better(const entry &w, const entry &e)
 {
-    return w.range == e.range && (w.score > e.score || (w.score == e.score && before(e, w)));
+    return w.range == e.range && w.score >= e.score && before(e, w);
 }
 
 } // namespace
@@ -166,8 +167,7 @@ std::vector<QString> removable(const std::vector<entry> &entries, const resetrul
             continue;
         int above = 0;
         for (const entry &w : entries)
-            if (w.what == commitkind && w.trusted && &w != &e && !(last && before(w, *last)) && better(w, e)
-                && ++above == 5)
+            if (w.what == commitkind && w.trusted && &w != &e && better(w, e) && ++above == 5)
                 break;
         if (above == 5)
             gone.push_back(e.file);

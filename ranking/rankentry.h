@@ -71,12 +71,12 @@ using resetrule = std::function<bool(const entry &)>;
 // replayed onto it. found is blank() records where nothing was found.
 rankfile::records merge(const rankfile::records &found, std::vector<entry> entries, const resetrule &resetok);
 
-// The files whose removal cannot change any list, now or after any commit to
-// come: a commit below five better trusted commits of its range (better: a
-// higher score, or an equal one later in replay, which a later commit always
-// is), a commit or an older reset that a later reset which counts has
-// blanked. Only trusted files serve as the five, since no classmate can take
-// those away afterwards.
+// The files whose removal cannot change any list, now or after any commit or
+// reset to come, however late it lands: a commit that five trusted commits
+// of its range later in replay, with at least its score, stand above (each
+// reset that blanks one of them blanks it too), and a commit or an older
+// reset that a reset which counts has blanked. Only trusted files serve as
+// the five, since no classmate can take those away afterwards.
 std::vector<QString> removable(const std::vector<entry> &entries, const resetrule &resetok);
 
 } // namespace rankentry

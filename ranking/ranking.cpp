@@ -75,7 +75,7 @@ void ranking::loadranking()
         [result, l] {
             // A teacher who looks for the file finds it once the list has
             // been seen; a place that cannot be written is read as it is.
-            rankstore::prepare(l);
+            rankstore::create(l);
             result->read = rankstore::read(l, result->table, &result->readwhy);
             result->writable = rankstore::writable(l, &result->writewhy);
             result->mayreset = rankstore::mayreset(l);
@@ -96,7 +96,9 @@ void ranking::loadranking()
             placescore();
             const bool asked = waiting;
             if (asked && !maysave) {
+                // No name can be stored: the rows show the list as it is.
                 waiting = false;
+                take(result->table);
                 window.showprompt(false);
             }
             window.loaded();

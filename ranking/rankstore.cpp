@@ -9,6 +9,11 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <set>
@@ -120,7 +125,9 @@ bool mayaccess(const QString &p, int mode)
 // the computer.
 QString uniquename()
 {
-    const qint64 us = QDateTime::currentMSecsSinceEpoch() * 1000;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 us = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     QString h;
@@ -304,16 +311,33 @@ QByteArray listhead(const site &s)
 
 struct scanned {
     std::vector<entry> entries; // commits and resets
-    std::optional<entry> base;
-    bool badbase = false;       // something not whole at the base's name
-    struct stat basest {};
+    std::optional<entry> base;  // the base that counts
+    int freebase = -1;          // the first base name nothing stands at
     QSet<QString> names;        // every name of a store file seen
 };
 
+// The base is made once under "base"; should a game die while making it, or
+// something else stand there, the next name "base.1" and so on take its
+// place, so that no file anyone left there can stop the list.
+constexpr int basenames = 8;
+
+QString basename(int i)
+{
+    return i == 0 ? QString::fromLatin1(rankstore::basename) : QString::fromLatin1(rankstore::basename) + QLatin1Char('.') + QString::number(i);
+}
+
+int baseindex(const QString &n)
+{
+    for (int i = 0; i < basenames; ++i)
+        if (n == basename(i))
+            return i;
+    return -1;
+}
+
 bool storename(const QString &n)
 {
-    return n == QLatin1String(basename)
-           || (!n.startsWith(temporary) && n.size() < 120 && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r"))));
+    return !n.startsWith(temporary) && n.size() < 120
+           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
 }
 
 bool scan(const site &s, scanned &out, failure *why)
@@ -325,39 +349,43 @@ bool scan(const site &s, scanned &out, failure *why)
     if (const int e = rankio::listfolder(native(s.entries), names))
         return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
     const uid_t me = ::geteuid();
+    std::array<bool, basenames> taken{};
+    int bestbase = basenames;
     for (const QString &n : std::as_const(names)) {
-        if (!storename(n))
+        const int b = baseindex(n);
+        if (b >= 0)
+            taken[b] = true;
+        if (b < 0 && !storename(n))
             continue;
         int fd = -1;
         struct stat st;
         // A file removed meanwhile, another account's unreadable file, a
         // FIFO, a link: none of them is an entry.
-        if (rankio::openexisting(native(in(s, n)), O_RDONLY, fd, st) != 0) {
-            if (n == QLatin1String(basename)) {
-                out.badbase = rankio::statpath(native(in(s, n)), out.basest) == 0;
-            }
+        if (rankio::openexisting(native(in(s, n)), O_RDONLY, fd, st) != 0)
             continue;
-        }
         QByteArray bytes;
         const int e = st.st_size <= rankentry::maxsize ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : EFBIG;
         rankio::closefile(fd);
         std::optional<entry> got = e ? std::nullopt : rankentry::decode(bytes, n);
-        if (n == QLatin1String(basename)) {
-            out.basest = st;
-            if (got && got->what == rankentry::basekind)
-                out.base = got;
-            else
-                out.badbase = true;
-            continue;
-        }
-        if (!got || got->what == rankentry::basekind
-            || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
+        if (!got)
             continue;
         got->owner = st.st_uid;
         got->trusted = st.st_uid == me || st.st_uid == 0 || st.st_uid == s.entriesst.st_uid;
+        if (b >= 0) {
+            if (got->what == rankentry::basekind && b < bestbase) {
+                bestbase = b;
+                out.base = got;
+            }
+            continue;
+        }
+        if (got->what == rankentry::basekind || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
+            continue;
         out.names.insert(n);
         out.entries.push_back(std::move(*got));
     }
+    for (int i = 0; i < basenames && out.freebase < 0; ++i)
+        if (!taken[i])
+            out.freebase = i;
     return true;
 }
 
@@ -376,35 +404,28 @@ rankfile::records found(const site &s, const scanned &got)
 
 // The base: the list as it stands before the first commit, made once. Two
 // games that make it at once both read the same list, which nothing of
-// theirs has written yet, and only one name "base" can stand.
+// theirs has written yet; once a commit stands no base is made any more.
 bool makebase(site &s, scanned &got, failure *why)
 {
     for (int tries = 0; tries < 3 && !got.base; ++tries) {
-        if (got.badbase) {
-            // Cut off half-way (its maker was killed): only while no commit
-            // stands may it be made again, from the same list.
-            if (!got.entries.empty() || !S_ISREG(got.basest.st_mode))
-                return blocked(why, s.folder, QStringLiteral("reading the base"), in(s, QLatin1String(basename)),
-                               EISDIR, got.basest);
-            if (const int e = rankio::removefile(native(in(s, QLatin1String(basename)))); e && e != ENOENT)
-                return blocked(why, s.folder, QStringLiteral("removing the base"), in(s, QLatin1String(basename)), e,
-                               got.basest);
-        } else {
-            entry b;
-            b.what = rankentry::basekind;
-            b.file = QLatin1String(basename);
-            b.base = rankfile::parse(listhead(s));
-            bool unsure = false;
-            const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file,
-                                 rankentry::encode(b), 0444, false, unsure);
-            if (e && e != EEXIST)
-                return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
-        }
+        if (!got.entries.empty())
+            return fail(why, s.folder, QStringLiteral("reading the base"), in(s, basename(0)), ENOENT);
+        if (got.freebase < 0)
+            return fail(why, s.folder, QStringLiteral("making the base"), in(s, basename(0)), EEXIST);
+        entry b;
+        b.what = rankentry::basekind;
+        b.file = basename(got.freebase);
+        b.base = rankfile::parse(listhead(s));
+        bool unsure = false;
+        const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file, rankentry::encode(b),
+                             0444, false, unsure);
+        if (e && e != EEXIST)
+            return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
         if (!scan(s, got, why))
             return false;
     }
     if (!got.base)
-        return fail(why, s.folder, QStringLiteral("making the base"), in(s, QLatin1String(basename)), EIO);
+        return fail(why, s.folder, QStringLiteral("making the base"), in(s, basename(0)), EIO);
     return true;
 }
 
@@ -546,8 +567,12 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
 
 outcome reset(const listfile &l, failure *why)
 {
-    if (!mayreset(l, why))
-        return outcome::refused;
+    failure may;
+    if (!mayreset(l, &may)) {
+        if (why && why->step.isEmpty())
+            *why = may;
+        return may.error == EPERM && may.path == may.folder ? outcome::refused : outcome::failed;
+    }
     site s;
     scanned got;
     if (!ready(l, s, got, why))
@@ -572,6 +597,14 @@ bool mayreset(const listfile &l, failure *why)
     if (!othersmaywrite(s.folderst) || me == 0 || me == s.folderst.st_uid)
         return true;
     return blocked(why, s.folder, QStringLiteral("resetting the list"), s.folder, EPERM, s.folderst);
+}
+
+bool create(const listfile &l, failure *why)
+{
+    site s;
+    if (!locate(l, s, why) || !check(s, true, why))
+        return false;
+    return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
 }
 
 bool prepare(const listfile &l, failure *why)

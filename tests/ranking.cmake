@@ -1,5 +1,10 @@
-# Ranking file and ranking tables; they need no display.
+# The ranking units, one test each; they need no display: the file format,
+# the byte-level calls, the store's entries, the store in one process, the
+# ranking tables.
 tovak_test(test_rankfile SOURCES test_rankfile.cpp rankfakes.h LIBS ranking)
+tovak_test(test_rankio SOURCES test_rankio.cpp rankfakes.h LIBS ranking)
+tovak_test(test_rankentry SOURCES test_rankentry.cpp rankfakes.h LIBS ranking)
+tovak_test(test_rankstore SOURCES test_rankstore.cpp rankfakes.h LIBS ranking)
 tovak_test(test_ranking SOURCES test_ranking.cpp rankfakes.h LIBS ranking)
 
 # A ranking window as a process of its own: the tests below start several at
@@ -23,7 +28,7 @@ set_tests_properties(debiansettings_restore PROPERTIES FIXTURES_CLEANUP debianse
 set_tests_properties(test_rankshare PROPERTIES FIXTURES_REQUIRED debiansettings RESOURCE_LOCK kernelsettings)
 # The ranking file's own tests run other accounts too: under ctest -j they
 # would otherwise meet either settings, depending on what runs beside them.
-set_tests_properties(test_rankfile test_ranking PROPERTIES FIXTURES_REQUIRED debiansettings)
+set_tests_properties(test_rankstore test_ranking PROPERTIES FIXTURES_REQUIRED debiansettings)
 
 # The file work's thread and deadlines; a job stuck in a file call.
 tovak_test(test_filethread SOURCES test_filethread.cpp LIBS ranking)

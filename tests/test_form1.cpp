@@ -457,7 +457,7 @@ private slots:
         QVERIFY(!p.button(QStringLiteral("kotae(0)"))->isEnabled());
         QTest::qWait(100);
         QCOMPARE(p.notes.titles(), (QStringList{start, start}));
-        QCOMPARE(p.lists(), QByteArray(21 * 12, '\0')); // nothing placed, nothing written
+        QCOMPARE(contents(p.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank when seen; nothing placed, nothing written
         QCOMPARE(p.entries(), 0);
     }
 

@@ -1,14 +1,23 @@
+// The ranking tables of the ranking window: the load, the placing of a
+// score, the commit and the reset, their file work through a synchronous
+// filework, their notices, deadlines and permissions.
+
 #include "rankfakes.h"
 #include "ranking.h"
-#include "ranklock.h"
+#include "rankstore.h"
+
+#include <grp.h>
+#include <pwd.h>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <functional>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimer>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +44,8 @@ struct board {
     fakerankwindow window;
     scriptednotices box;
     Module1 shared;
+    syncwork work;
+    bool named = false;
     std::optional<ranking> r;
 
     explicit board(const QString &name = QStringLiteral("tovak.rnk")) : path(dir.filePath(name))
@@ -47,15 +58,11 @@ struct board {
     {
         window = fakerankwindow();
         window.log = &log;
-        r.emplace(window, box, shared, path);
+        r.emplace(window, box, shared, work, rankstore::listfile(path, named));
         return *r;
     }
-    // What the window's load does with the tables.
-    void load()
-    {
-        r->loadranking();
-        r->placescore();
-    }
+    // The window's load: the read as file work, then the score placed.
+    void load() { r->loadranking(); }
 };
 
 QList<int> scoresof(const ranking &r, int first, int count)
@@ -73,9 +80,11 @@ QList<int> rowof(const Module1 &m, int range)
 
 // A share without locks, for this process: while flockerror is set, flock()
 // fails with it, as over an NFS mount without a lock manager (ENOLCK) or a
-// file system that has no locks (EOPNOTSUPP). Defined in the test program,
-// it stands in for the C library's.
+// file system that has no locks (EOPNOTSUPP). While fsyncerror is set,
+// fsync() fails with it, as a disk or file server that cannot write. Defined
+// in the test program, they stand in for the C library's.
 int flockerror = 0;
+int fsyncerror = 0;
 
 } // namespace
 
@@ -88,6 +97,17 @@ extern "C" int flock(int fd, int operation)
     using real = int (*)(int, int);
     static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "flock"));
     return next(fd, operation);
+}
+
+extern "C" int fsync(int fd)
+{
+    if (fsyncerror) {
+        errno = fsyncerror;
+        return -1;
+    }
+    using real = int (*)(int);
+    static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "fsync"));
+    return next(fd);
 }
 
 namespace {
@@ -133,6 +153,57 @@ QByteArray spacerecords(int n)
     return b;
 }
 
+rankfile::records readof(const QString &path)
+{
+    rankfile::records t;
+    rankstore::read(path, t);
+    return t;
+}
+
+QString myname()
+{
+    const passwd *pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+}
+
+// Runs job in a child process as a pupil of the class (uid 61002, group
+// 61000, umask 022) and hands back what it returned; "no child" when the
+// child could not become him or died.
+QByteArray aspupil(const std::function<QByteArray()> &job, uid_t uid = 61002)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const gid_t groups[] = {61000};
+        if (::setgroups(1, groups) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(3);
+        ::umask(022);
+        const QByteArray said = job();
+        (void)!::write(out[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray("no child");
+}
+
+QByteArray titles(const scriptednotices &box)
+{
+    QStringList t;
+    for (const notice &n : box.seen)
+        t << n.title;
+    return t.join(u'|').toUtf8();
+}
+
 } // namespace
 
 class rankingtest : public QObject {
@@ -144,6 +215,8 @@ private slots:
         board b;
         write(b.path, earlierfile(strangetail()));
         b.r->loadranking();
+        QCOMPARE(b.window.loads, 1);
+        QCOMPARE(b.work.deadlines, QList<int>{5000});
 
         const QList<int> stored{48, 41, 35, 30, 22, 44, 39, 20, 0, 0, 50, 40, 30, 20, 10, 15, 0, 0, 0, 0, 1234};
         QCOMPARE(scoresof(*b.r, 0, 21), stored);
@@ -300,7 +373,8 @@ private slots:
         QCOMPARE(now.size(), 900);
         for (int n = 1; n <= 75; ++n)
             QVERIFY2(recordof(now, n) == recordof(expected, n), qPrintable(QStringLiteral("record %1").arg(n)));
-        QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
+        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("busy"), QStringLiteral("idle"),
+                                     QStringLiteral("unload")}));
         QVERIFY(!b.r->pending());
         QCOMPARE(int(b.shared.lastscore), 39);
         QCOMPARE(int(b.shared.entered), 0);
@@ -353,7 +427,7 @@ private slots:
             auto b = std::make_unique<board>();
             b->shared.xrange = 2;
             b->shared.lastscore = i16(scores[i]);
-            b->r.emplace(b->window, b->box, b->shared, path);
+            b->r.emplace(b->window, b->box, b->shared, b->work, rankstore::listfile(path));
             b->load();
             QVERIFY(b->r->pending());
             QCOMPARE(b->r->rankpos % 5 + 1, ranks[i]);
@@ -364,14 +438,17 @@ private slots:
             (*b)->r->commitname();
         for (int i = 0; i < int(open.size()); ++i) {
             const board &b = *open[size_t(i)];
-            const QStringList pushed{QStringLiteral(u"notice 成績一覧に入りませんでした"), QStringLiteral("unload")};
-            QCOMPARE(b.log, told.contains(i) ? pushed : QStringList{QStringLiteral("unload")});
+            QStringList log{QStringLiteral("loaded"), QStringLiteral("busy"), QStringLiteral("idle")};
+            if (told.contains(i))
+                log << QStringLiteral(u"notice 成績一覧に入りませんでした");
+            log << QStringLiteral("unload");
+            QCOMPARE(b.log, log);
             if (told.contains(i))
                 QCOMPARE(b.box.seen, QList<notice>{notes::pushedout()});
             QCOMPARE(b.window.unloads, 1);
         }
 
-        const auto now = rankfile::read(path);
+        const auto now = readof(path);
         QStringList got;
         for (int p = 0; p < 5; ++p)
             got << rankfile::decodename(now[10 + p].name).trimmed() + u':' + QString::number(now[10 + p].score);
@@ -412,12 +489,13 @@ private slots:
 
         b.r->commitname();
 
-        // A new installation's list is there to be found once seen, empty.
+        // A new installation's list is there to be found once seen, at 900
+        // bytes of blank records; nothing else is made or written.
         QVERIFY(QFileInfo(b.path).isFile());
-        QCOMPARE(contents(b.path), exists ? old : QByteArray());
+        QCOMPARE(contents(b.path), exists ? old : QByteArray(21 * 12, '\0') + blanktail());
         QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("tovak.rnk")});
-        QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
+        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("unload")}));
         QCOMPARE(int(b.shared.lastscore), score);
     }
 
@@ -448,7 +526,9 @@ private slots:
         QCOMPARE(b.box.seen[0], notes::resetquestion());
         QCOMPARE(b.box.seen[0].choice, notice::okcancel);
         QCOMPARE(b.box.seen[0].defaultbutton, notice::cancelbutton);
-        QCOMPARE(contents(b.path), answer == notice::okbutton ? spacerecords(20) + old.mid(240) : old);
+        QCOMPARE(contents(b.path), answer == notice::okbutton
+                                       ? spacerecords(20) + old.mid(240, 12) + blanktail() + "tail!"
+                                       : old);
         QCOMPARE(b.log.last(), QStringLiteral("unload"));
         QCOMPARE(b.window.unloads, 1);
         QVERIFY(!b.r->pending());
@@ -476,6 +556,7 @@ private slots:
         b.window.typed = QStringLiteral("Sora");
         r.commitname();
 
+        b.shared.lastscore = 0;
         b.open().loadranking();
         QCOMPARE(scoresof(*b.r, 10, 5), (QList<int>{15, 0, 0, 0, 0}));
         QCOMPARE(b.r->shownname(10), QStringLiteral("Sora      "));
@@ -483,10 +564,11 @@ private slots:
         QCOMPARE(b.r->shownname(20), QStringLiteral("record 21 "));
     }
 
-    // While a commit waits for the lock the event loop runs; what it delivers
-    // meanwhile (the window's close, another Enter) cannot start a second
-    // commit or a reset: the name is stored once and the window unloads once.
-    void aCommitWaitingForTheLockStartsNothingElse()
+    // While a commit's file work runs the window stays (busy), and what the
+    // pupil does meanwhile (the window's close, another Enter, 初期化)
+    // starts no second commit or reset: the name is stored once and the
+    // window unloads once, when the work is done.
+    void aCommitWhoseFileWorkRunsStartsNothingElse()
     {
         board b;
         write(b.path, earlierfile(blanktail()));
@@ -496,28 +578,25 @@ private slots:
         QVERIFY(b.r->pending());
         b.window.typed = QStringLiteral("Sora");
 
-        const pid_t holder = holdlock(b.path + QStringLiteral(".lock"), 400);
-        QVERIFY2(holder > 0, "the other game did not get the lock");
-
-        bool tried = false, saving = false;
-        QTimer::singleShot(100, [&] {
-            tried = true;
-            saving = b.r->saving();
-            b.r->commitname();
-            b.r->resetranking(); // would ask, and no answer is scripted
-        });
+        b.work.held = true;
         b.r->commitname();
-        ::waitpid(holder, nullptr, 0);
+        QVERIFY(b.r->saving());
+        QCOMPARE(b.window.busies, QList<bool>{true});
+        b.r->commitname();
+        b.r->resetranking(); // would ask, and no answer is scripted
+        QCOMPARE(b.work.jobs.size(), 1);
+        QCOMPARE(b.window.unloads, 0);
+        b.work.finish();
 
-        QVERIFY(tried);
-        QVERIFY(saving);
         QVERIFY(!b.r->saving());
-        QCOMPARE(b.log, QStringList{QStringLiteral("unload")});
-        QCOMPARE(b.window.unloads, 1);
+        QCOMPARE(b.window.busies, (QList<bool>{true, false}));
+        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("busy"), QStringLiteral("idle"),
+                                     QStringLiteral("unload")}));
+        QCOMPARE(b.work.deadlines, (QList<int>{5000, 5000}));
         // Range 1 was Ken 44, たろう 39, ABCDEFGHI 20 and two empty places.
         QList<int> scores;
         QStringList names;
-        for (const auto &r : rankfile::read(b.path)) {
+        for (const auto &r : readof(b.path)) {
             scores << r.score;
             names << rankfile::decodename(r.name).trimmed();
         }
@@ -525,10 +604,10 @@ private slots:
         QCOMPARE(names.mid(5, 3), (QStringList{QStringLiteral("Ken"), QStringLiteral("Sora"), QStringLiteral(u"たろう")}));
     }
 
-    // A folder on a share that cannot lock files: the commit or reset writes
-    // nothing, not even half-way, and says so, with the folder and the
-    // reason, before the window unloads.
-    void aShareWithoutLocksSaysSoAndWritesNothing_data()
+    // The store needs no lock: on a share where flock() fails (an NFS mount
+    // without a lock manager, a file system without locks) a commit and a
+    // reset are stored all the same, with no notice.
+    void aShareWithoutLocksStoresAllTheSame_data()
     {
         QTest::addColumn<bool>("isreset");
         QTest::addColumn<int>("error");
@@ -536,116 +615,258 @@ private slots:
         QTest::newRow("a save, EOPNOTSUPP") << false << EOPNOTSUPP;
         QTest::newRow("a reset, ENOLCK") << true << ENOLCK;
     }
-    void aShareWithoutLocksSaysSoAndWritesNothing()
+    void aShareWithoutLocksStoresAllTheSame()
     {
         QFETCH(bool, isreset);
         QFETCH(int, error);
         board b;
-        const QByteArray old = earlierfile(strangetail());
-        write(b.path, old);
-        b.shared.lastscore = 45;
+        write(b.path, earlierfile(strangetail()));
+        flockerror = error;
+        const auto back = qScopeGuard([] { flockerror = 0; });
+        b.shared.lastscore = 49;
         b.load();
         QVERIFY(b.r->pending());
         b.window.typed = QStringLiteral("Aoi");
         b.box.answers = {notice::okbutton};
-
-        QByteArray said;
-        {
-            flockerror = error;
-            const auto back = qScopeGuard([] { flockerror = 0; });
-            const stderrcapture err;
-            isreset ? b.r->resetranking() : b.r->commitname();
-            said = err.taken();
-        }
-
-        const QString reason = QStringLiteral(u"このフォルダーではロックが使えません");
-        QCOMPARE(b.box.seen.last(),
-                 isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
+        isreset ? b.r->resetranking() : b.r->commitname();
+        QCOMPARE(b.box.seen.size(), isreset ? 1 : 0);
         QCOMPARE(b.log.last(), QStringLiteral("unload"));
-        QCOMPARE(contents(b.path), old);
-        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: locking "
-                           + QFile::encodeName(b.path) + ".lock: " + std::strerror(error) + "\n");
-        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
+        QCOMPARE(recordof(contents(b.path), 1), isreset ? record(spaces(), 0) : record(field("Aoi       "), 49));
     }
 
-    // The file cannot take the write: the tables keep what could be read,
-    // the player is told (with the folder and the reason) before the window
-    // unloads, and the file is as it was.
+    // The disk or file server cannot take the entry: the player is told (with
+    // the folder and the reason) before the window unloads, one line goes to
+    // standard error (the step, the path, the system's message), and the
+    // lists are as they were.
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing_data()
     {
         QTest::addColumn<bool>("isreset");
-        QTest::addColumn<bool>("folder"); // else the disk fills during the write
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("reason");
-
-        const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
-        const QString toolarge = QStringLiteral(u"ファイルの大きさの上限をこえます");
-        QTest::newRow("a save where a folder has the file's name")
-            << false << true << QStringLiteral(u"保存できません") << notafile;
-        QTest::newRow("a save that fills the disk") << false << false << QStringLiteral(u"保存できません") << toolarge;
-        QTest::newRow("a reset where a folder has the file's name")
-            << true << true << QStringLiteral(u"消去できません") << notafile;
-        QTest::newRow("a reset that fills the disk") << true << false << QStringLiteral(u"消去できません") << toolarge;
+        QTest::newRow("a save") << false << QStringLiteral(u"保存できません");
+        QTest::newRow("a reset") << true << QStringLiteral(u"消去できません");
     }
     void aWriteThatCannotBeStoredSaysSoAndChangesNothing()
     {
         QFETCH(bool, isreset);
-        QFETCH(bool, folder);
         QFETCH(QString, title);
-        QFETCH(QString, reason);
         board b;
         const QByteArray old = earlierfile(blanktail());
-        if (folder)
-            QVERIFY(QDir().mkdir(b.path));
-        else
-            write(b.path, old);
+        write(b.path, old);
+        QVERIFY(rankstore::prepare(b.path)); // a list in use: the entry is what fails
         b.shared.xrange = 3;
         b.shared.lastscore = 33;
         b.load();
         QVERIFY(b.r->pending());
-        QCOMPARE(int(b.r->rankscores[0]), folder ? 0 : 48);
+        QCOMPARE(int(b.r->rankscores[0]), 48);
         b.window.typed = QStringLiteral("Aoi");
         b.box.answers = {notice::okbutton};
 
         QByteArray said;
         {
-            std::optional<filesizelimit> full;
-            // Room for the line on standard error, none for the copy.
-            if (!folder) {
-                full.emplace(250);
-                QVERIFY(full->on);
-            }
+            fsyncerror = EIO;
+            const auto back = qScopeGuard([] { fsyncerror = 0; });
             const stderrcapture err;
             isreset ? b.r->resetranking() : b.r->commitname();
             said = err.taken();
         }
-        // One line for whoever looks after the computer: the step, the path
-        // and the system's message.
-        const QByteArray step = folder ? "finding the list " : "writing the copy ";
-        const QString at = folder ? b.path : b.path + QStringLiteral(".new");
-        QCOMPARE(said, QByteArray("tovak: ") + (isreset ? "erasing" : "saving") + " the rankings failed: " + step
-                           + QFile::encodeName(at) + ": " + std::strerror(folder ? EISDIR : EFBIG) + "\n");
+        QVERIFY2(said.startsWith(QByteArray("tovak: ") + (isreset ? "erasing" : "saving")
+                                 + " the rankings failed: adding the entry " + QFile::encodeName(b.path) + ".d/"),
+                 said.constData());
+        QVERIFY2(said.endsWith(QByteArray(": ") + std::strerror(EIO) + "\n"), said.constData());
+        QCOMPARE(said.count('\n'), 1);
 
-        QStringList log;
+        QStringList log{QStringLiteral("loaded")};
         if (isreset)
             log << QStringLiteral(u"notice 確認");
-        log << QStringLiteral("notice ") + title << QStringLiteral("unload");
+        log << QStringLiteral("busy") << QStringLiteral("idle") << QStringLiteral("notice ") + title
+            << QStringLiteral("unload");
         QCOMPARE(b.log, log);
+        const QString reason = QStringLiteral(u"ディスクの読み書きに失敗しました");
         const notice told = b.box.seen.last();
         QCOMPARE(told, isreset ? notes::cannotreset(b.dir.path(), reason) : notes::cannotsave(b.dir.path(), reason));
         QVERIFY2(told.text.endsWith(QStringLiteral(u"\rフォルダー：") + b.dir.path() + QStringLiteral(u"\r理由：") + reason),
                  qPrintable(told.text));
-        if (folder) {
-            QVERIFY(QFileInfo(b.path).isDir());
-            QVERIFY(QDir(b.path).isEmpty());
+        QCOMPARE(contents(b.path), old);
+        QCOMPARE(readof(b.path)[15].score, i16(15));
+        QVERIFY(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.[er]$"))).isEmpty());
+    }
+
+    // A list that cannot be read is never shown as an empty one in silence:
+    // the rows are built from blank lists and a notice names the folder and
+    // the reason, with the file that stands in the way and its owner; no
+    // name is asked for. A named folder without its list says so.
+    void aListThatCannotBeReadSaysSoWhenTheWindowOpens_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder where the list should be") << QStringLiteral("folder");
+        QTest::newRow("a FIFO where the entries should be") << QStringLiteral("fifo");
+        QTest::newRow("a named folder without its list") << QStringLiteral("named");
+    }
+    void aListThatCannotBeReadSaysSoWhenTheWindowOpens()
+    {
+        QFETCH(QString, kind);
+        board b;
+        QString blocker = b.path;
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(b.path));
+        } else if (kind == QLatin1String("fifo")) {
+            write(b.path, earlierfile(blanktail()));
+            blocker = b.path + QStringLiteral(".d");
+            QCOMPARE(::mkfifo(QFile::encodeName(blocker).constData(), 0666), 0);
         } else {
-            QCOMPARE(contents(b.path), old);
+            b.named = true;
+            b.open();
         }
-        QStringList left{QStringLiteral("tovak.rnk")};
-        if (!folder)
-            left << QStringLiteral("tovak.rnk.lock");
-        QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+        b.shared.lastscore = 30;
+        ::alarm(10);
+        b.load();
+        ::alarm(0);
+        QCOMPARE(b.window.loads, 1);
+        QVERIFY(!b.r->pending());
+        QCOMPARE(b.window.prompts.last(), false);
+        QCOMPARE(scoresof(*b.r, 0, 5), (QList<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(rowof(b.shared, 0), (QList<int>{30, 0, 0}));
+        const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
+        const QString reason = kind == QLatin1String("named") ? notes::nolist() : notes::blockedby(notafile, blocker, myname());
+        QCOMPARE(b.box.seen, QList<notice>{notes::cannotread(b.dir.path(), reason)});
+        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral(u"notice 読み込めません")}));
+        QVERIFY(!QFileInfo::exists(b.path) || kind != QLatin1String("named"));
+    }
+
+    // File work that does not end within its deadline: the pupil is told the
+    // file server does not answer (naming the folder), and nothing else
+    // happens to the game: on a load no score is placed, no row is built and
+    // the best three of the run stay; on a save the window unloads, the
+    // outcome unknown.
+    void fileWorkPastItsDeadlineTellsTheServerDoesNotAnswer_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("the load") << QStringLiteral("load");
+        QTest::newRow("a save") << QStringLiteral("save");
+        QTest::newRow("a reset") << QStringLiteral("reset");
+    }
+    void fileWorkPastItsDeadlineTellsTheServerDoesNotAnswer()
+    {
+        QFETCH(QString, step);
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        b.shared.lastscore = 45;
+        b.work.late = step == QLatin1String("load");
+        b.load();
+        b.work.late = true;
+        b.window.typed = QStringLiteral("Sora");
+        b.box.answers = {notice::okbutton};
+        if (step == QLatin1String("save"))
+            b.r->commitname();
+        else if (step == QLatin1String("reset"))
+            b.r->resetranking();
+
+        const QString folder = b.dir.path();
+        if (step == QLatin1String("load")) {
+            QCOMPARE(b.box.seen, QList<notice>{notes::noanswer(folder)});
+            QCOMPARE(b.window.loads, 0);
+            QVERIFY(b.window.prompts.isEmpty());
+            QVERIFY(b.window.jikan9.isEmpty());
+            QCOMPARE(rowof(b.shared, 0), (QList<int>{0, 0, 0}));
+            QCOMPARE(int(b.shared.entered), 0);
+        } else {
+            QCOMPARE(b.box.seen.last(), step == QLatin1String("save") ? notes::noanswersave(folder) : notes::noanswerreset(folder));
+            QCOMPARE(b.window.busies, (QList<bool>{true, false}));
+        }
+        QCOMPARE(b.log.last(), QStringLiteral("unload"));
+        QCOMPARE(b.window.unloads, 1);
+        QCOMPARE(int(b.shared.lastscore), 45);
+        QVERIFY(!b.r->saving());
+    }
+
+    // A job that ends after its window is gone (a stalled file server that
+    // comes back) touches nothing of the window or the tables.
+    void aJobEndingAfterTheWindowIsGoneTouchesNothing()
+    {
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        b.shared.lastscore = 45;
+        b.load();
+        b.window.typed = QStringLiteral("Sora");
+        b.work.held = true;
+        b.r->commitname();
+        b.r.reset();
+        const QStringList before = b.log;
+        b.work.finish(true);
+        QCOMPARE(b.log, before);
+        QVERIFY(b.box.seen.isEmpty());
+        QCOMPARE(recordof(contents(b.path), 2), record(field("Sora      "), 45));
+    }
+
+    // A pupil who cannot save to the list (a folder the teacher made and
+    // only root may write) is told so when the window opens, before a name
+    // is typed, with the folder and the reason; no name is asked for, the
+    // best three of the run still take the score.
+    void aPupilWhoCannotSaveIsToldWhenTheWindowOpens()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can run the window as a pupil beside root's list");
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString path = top.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        const QByteArray said = aspupil([&] {
+            fakerankwindow window;
+            scriptednotices box;
+            Module1 shared;
+            syncwork work;
+            shared.lastscore = 45;
+            ranking r(window, box, shared, work, rankstore::listfile(path));
+            r.loadranking();
+            const QString reason = notes::blockedby(QStringLiteral(u"書き込みが許可されていません"), path, QStringLiteral("root"));
+            return QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(r.pending())
+                .arg(r.shownname(1) == QStringLiteral(u"ﾀﾛｳ       "))
+                .arg(window.prompts.last())
+                .arg(shared.yourbest[0][0])
+                .arg(box.seen == QList<notice>{notes::cannotsavehere(top.path(), reason)})
+                .arg(window.loads)
+                .toUtf8();
+        });
+        QCOMPARE(said, QByteArray("0 1 0 45 1 1"));
+    }
+
+    // In a class folder 初期化 is the teacher's: a pupil gets a notice saying
+    // so, no question, nothing erased; root (or the folder's owner) is
+    // asked and the lists are blanked.
+    void aPupilsResetInAClassFolderIsRefusedAndTheTeachersIsDone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can run the window as a pupil in a class folder");
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString folder = top.filePath(QStringLiteral("class"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 61000) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03775) == 0);
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 61000) == 0 && ::chmod(QFile::encodeName(path).constData(), 0664) == 0);
+        QVERIFY(rankstore::prepare(path));
+        QVERIFY(::chown(QFile::encodeName(path + QStringLiteral(".d")).constData(), 0, 61000) == 0);
+
+        auto run = [&] {
+            fakerankwindow window;
+            scriptednotices box;
+            Module1 shared;
+            syncwork work;
+            box.answers = {notice::okbutton};
+            ranking r(window, box, shared, work, rankstore::listfile(path, true));
+            r.loadranking();
+            r.resetranking();
+            return titles(box) + ' ' + QByteArray::number(window.unloads) + ' '
+                   + QByteArray::number(box.seen.value(0) == notes::resetrefused(folder));
+        };
+        QCOMPARE(aspupil(run), QStringLiteral(u"消去できません 1 1").toUtf8());
+        QCOMPARE(readof(path)[0].score, i16(48));
+        QCOMPARE(run(), QStringLiteral(u"確認 1 0").toUtf8());
+        QCOMPARE(readof(path)[0].score, i16(0));
     }
 };
 
