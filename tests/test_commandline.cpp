@@ -123,6 +123,7 @@ private slots:
             << "setupclass 0 [] [@/room] [1-2] nosetting";
         QTest::newRow("an unknown option") << QStringList{"--colour"} << "say 2 [] [] [] setting";
         QTest::newRow("a folder missing") << QStringList{"--rankings"} << "say 2 [] [] [] setting";
+        QTest::newRow("a value where none goes") << QStringList{"--print-rankings=yes"} << "say 2 [] [] [] setting";
         QTest::newRow("the set-up without its group")
             << QStringList{"--setup-class", "/srv/tovak"} << "say 2 [] [] [] setting";
         QTest::newRow("the set-up with another job")
