@@ -172,6 +172,15 @@ struct entry {
     QString name;
 };
 
+// The writer's lines with each notice cut to "notice TITLE".
+QStringList titled(QStringList lines)
+{
+    for (QString &l : lines)
+        if (l.startsWith(QLatin1String("notice ")))
+            l = l.section(QStringLiteral(": "), 0, 0);
+    return lines;
+}
+
 // Games whose ranking windows are all open (loaded) before any commits, then
 // commit as nearly at once as processes can. Returns each one's output after
 // "loaded", or an empty list when one failed to run.
@@ -181,17 +190,28 @@ QList<QStringList> playtogether(const QString &file, int range, const QList<entr
     std::vector<std::unique_ptr<QProcess>> running;
     for (const entry &g : games) {
         auto p = std::make_unique<QProcess>();
+        // What a game says on standard error goes into the test's log.
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QStringLiteral("sh"), commandof(who, umask,
                                                  {QStringLiteral("commit"), file, QString::number(range),
                                                   QString::number(g.score), g.name}));
         running.push_back(std::move(p));
     }
+    // Notices of the load come before "loaded".
+    QList<QStringList> early;
     for (auto &p : running) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(20000))
+        early.append(QStringList());
+        for (;;) {
+            while (!p->canReadLine())
+                if (!p->waitForReadyRead(20000))
+                    return {};
+            const QString line = QString::fromUtf8(p->readLine()).trimmed();
+            if (line.startsWith(QLatin1String("loaded")))
+                break;
+            if (!line.startsWith(QLatin1String("notice ")))
                 return {};
-        if (!p->readLine().startsWith("loaded"))
-            return {};
+            early.last() << line;
+        }
     }
     // QProcess sends what is written only inside one of its waits: flush
     // each at once, or every game would commit only once the one before it
@@ -205,7 +225,7 @@ QList<QStringList> playtogether(const QString &file, int range, const QList<entr
     for (auto &p : running) {
         if (!p->waitForFinished(20000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
             return {};
-        out << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        out << titled(early[out.size()] + QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts));
     }
     return out;
 }
@@ -321,7 +341,7 @@ QStringList finish(QProcess &p)
 {
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return titled(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts));
 }
 
 // Attaches strace to a running process with the given tampering of its
@@ -331,7 +351,7 @@ QStringList finish(QProcess &p)
 std::unique_ptr<QProcess> stretch(qint64 pid, const QStringList &injections)
 {
     auto tracer = std::make_unique<QProcess>();
-    QStringList args{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
+    QStringList args{QStringLiteral("-qq"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
                      QString::number(pid)};
     for (const QString &i : injections)
         args << QStringLiteral("-e") << QStringLiteral("inject=") + i;
@@ -1158,7 +1178,7 @@ private slots:
             QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
             QCOMPARE(listof(notes, 0).mid(0, 2), (QStringList{QStringLiteral("Aki:50"), QStringLiteral(u"やまだ:48")}));
         } else {
-            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 読み込めません")});
+            QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 保存できません")});
             QCOMPARE(contents(notes), mine);
         }
         const filestat st = statof(notes);
@@ -1549,8 +1569,8 @@ private slots:
     }
 
     // A folder named by the teacher that is empty (the mount point of a file
-    // server that went away): the pupil is told when the window opens, and
-    // nothing is made there.
+    // server that went away): the pupil is told when the window opens that
+    // his score cannot be saved, and nothing is made there.
     void aNamedFolderWithoutItsListIsNeverWritten()
     {
         QTemporaryDir dir;
@@ -1558,10 +1578,10 @@ private slots:
         const auto p = startwriter(nullptr, {QStringLiteral("--named"), QStringLiteral("commit"), file,
                                              QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("Aoi")});
         QVERIFY(p);
-        QVERIFY(says(*p, "loaded -1"));
         QVERIFY(tell(*p, "go\n"));
         const QStringList out = finish(*p);
-        QCOMPARE(out.filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 読み込めません")});
+        QCOMPARE(out.filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 保存できません")});
+        QVERIFY2(out.contains(QStringLiteral("loaded -1")), qPrintable(out.join(u'|')));
         QVERIFY(entries(dir.path()).isEmpty());
     }
 };
