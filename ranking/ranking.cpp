@@ -71,17 +71,20 @@ void ranking::loadranking()
     working = true;
     auto result = std::make_shared<loadresult>();
     const rankstore::listfile l = list;
+    // The score and range as the window was asked for: a game may end
+    // while the list is still being read.
+    const i16 score = shared.lastscore, range = shared.xrange;
     work.run(
         [result, l] {
             // A teacher who looks for the file finds it once the list has
             // been seen; a place that cannot be written is read as it is.
-            rankstore::prepare(l);
+            rankstore::create(l);
             result->read = rankstore::read(l, result->table, &result->readwhy);
             result->writable = rankstore::writable(l, &result->writewhy);
             result->mayreset = rankstore::mayreset(l);
         },
         deadlinems,
-        [this, result, token = alive](bool intime) {
+        [this, result, score, range, token = alive](bool intime) {
             if (!*token)
                 return;
             working = false;
@@ -91,9 +94,9 @@ void ranking::loadranking()
                 return;
             }
             take(result->table);
-            maysave = result->writable;
+            maysave = result->writable && result->read;
             reseter = result->mayreset;
-            placescore();
+            place(score, range);
             const bool asked = waiting;
             if (asked && !maysave) {
                 // No name can be stored: the rows show the list as it is.
@@ -103,8 +106,10 @@ void ranking::loadranking()
             }
             window.loaded();
             if (!result->read) {
+                // A score that cannot be saved says so; a view says what
+                // could not be read.
                 const told t = report("reading the rankings", list, result->readwhy);
-                box.show(notes::cannotread(t.folder, t.reason));
+                box.show(asked ? notes::cannotsavehere(t.folder, t.reason) : notes::cannotread(t.folder, t.reason));
             } else if (asked && !maysave) {
                 const told t = report("checking the rankings", list, result->writewhy);
                 box.show(notes::cannotsavehere(t.folder, t.reason));
@@ -122,7 +127,11 @@ void ranking::take(const rankfile::records &stored)
 
 void ranking::placescore()
 {
-    const i16 score = shared.lastscore;
+    place(shared.lastscore, shared.xrange);
+}
+
+void ranking::place(i16 score, i16 range)
+{
     window.setjikan9(numtext(score));
     if (score == 0 || shared.entered == 1) {
         window.showprompt(false);
@@ -130,7 +139,7 @@ void ranking::placescore()
     }
 
     // Best three of this run; runs whether or not the score reaches the five.
-    auto &three = shared.yourbest.at(shared.xrange);
+    auto &three = shared.yourbest.at(range);
     for (int p = 0; p < 3; ++p) {
         if (score >= three[p]) {
             for (int q = 1; q >= p; --q)
@@ -143,9 +152,9 @@ void ranking::placescore()
     rankfile::records table;
     for (int s = 0; s < rankfile::readslots; ++s)
         table[s] = {ranknames[s], rankscores[s]};
-    const int pos = rankfile::place(table, shared.xrange, score, rankfile::encodename(here));
+    const int pos = rankfile::place(table, range, score, rankfile::encodename(here));
     if (pos < 0) {
-        rankpos = int16::add(int16::mul(5, shared.xrange), 5);
+        rankpos = int16::add(int16::mul(5, range), 5);
         shared.entered = 1;
         window.showprompt(false);
         return;

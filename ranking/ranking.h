@@ -6,8 +6,9 @@
 //
 // Order of calls while the window is loaded:
 //   loadranking()  starts the read (and the check that a save could be
-//                  stored) as file work; when it is done: placescore(),
-//                  then window.loaded(), then any notice about the list
+//                  stored) as file work; when it is done: placescore() with
+//                  lastscore and xrange as they were at the call, then
+//                  window.loaded(), then any notice about the list
 //   placescore()   puts lastscore in both lists of the current range and
 //                  shows or hides the name prompt
 //   then exactly one of
@@ -21,9 +22,10 @@
 // owns copies of what it needs, so one that outlives the window (a file
 // server that stopped answering) touches nothing of it.
 //
-// Notices: a read that failed, notes::cannotread (folder, reason); a place
-// where the score could not be saved, notes::cannotsavehere before a name
-// is typed (no name is asked for then); a commit or reset that failed,
+// Notices: a read that failed, notes::cannotread (folder, reason), or
+// notes::cannotsavehere when a score waited for its name; a place where the
+// score could not be saved, notes::cannotsavehere before a name is typed
+// (no name is asked for then, and the rows show the list as stored); a commit or reset that failed,
 // notes::cannotsave or notes::cannotreset (folder, reason, and a line to
 // standard error); a commit whose score the list no longer has a place for,
 // notes::pushedout; a reset in a class folder by a pupil, notes::resetrefused;
@@ -80,6 +82,7 @@ public:
 
 private:
     void take(const rankfile::records &stored); // slots 0..20 into the tables
+    void place(i16 score, i16 range);
     QString folder() const;
 
     rankwindow &window;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,6 +141,11 @@ int makefolder(const QByteArray &path, mode_t mode)
         return e;
     }
     return 0;
+}
+
+int publishfolder(const QByteArray &from, const QByteArray &to)
+{
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 int syncfolder(const QByteArray &path)

@@ -63,6 +63,11 @@ int removefile(const QByteArray &path);
 // setgid bits hold whatever the umask).
 int makefolder(const QByteArray &path, mode_t mode);
 
+// Renames the directory from to to, where nothing stands at to (Linux's
+// RENAME_NOREPLACE): EEXIST when something does; EINVAL or ENOSYS where the
+// file system cannot.
+int publishfolder(const QByteArray &from, const QByteArray &to);
+
 // fsync of a directory, so that a new name in it is on disk.
 int syncfolder(const QByteArray &path);
 

@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 
 #include <array>
 #include <cstdio>
@@ -120,6 +125,22 @@ bool mayaccess(const QString &p, int mode)
     return ::faccessat(AT_FDCWD, native(p).constData(), mode, AT_EACCESS) == 0;
 }
 
+// A network client may not see for a moment what another computer has just
+// made (smbnetfs keeps a miss for seconds, and says EIO or ENOENT meanwhile):
+// op is tried again, for at most about three seconds in all, while it fails
+// with transient.
+int patient(const std::function<int()> &op, std::initializer_list<int> transient = {EIO, ESTALE, EAGAIN})
+{
+    int e = op();
+    for (int wait : {50, 100, 200, 300, 400, 500, 600, 700}) {
+        if (e == 0 || std::find(transient.begin(), transient.end(), e) == transient.end())
+            return e;
+        ::usleep(useconds_t(wait) * 1000);
+        e = op();
+    }
+    return e;
+}
+
 // A name no other game can take: the time (so that names sort as the
 // commits were made, as far as clocks tell), the process, 64 random bits and
 // the computer.
@@ -191,7 +212,7 @@ bool check(site &s, bool forwrite, failure *why)
                        s.list, errno, st);
     }
 
-    const int d = rankio::statpath(native(s.entries), s.entriesst);
+    const int d = patient([&] { return rankio::statpath(native(s.entries), s.entriesst); });
     s.hasentries = d == 0;
     if (d == ENOENT) {
         if (forwrite && !mayaccess(s.folder, W_OK | X_OK))
@@ -284,15 +305,25 @@ bool makeentries(site &s, failure *why)
     const QString tmp = s.entries + QLatin1Char('.') + uniquename() + QStringLiteral(".tmp");
     if (const int e = rankio::makefolder(native(tmp), s.folderst.st_mode & 07777))
         return fail(why, s.folder, QStringLiteral("making the entries"), s.entries, e);
-    if (::rename(native(tmp).constData(), native(s.entries).constData()) != 0) {
-        const int e = errno;
+    // Never over another game's folder, even an empty one: a game that has
+    // just looked it up would make its files in a folder gone.
+    int e = rankio::publishfolder(native(tmp), native(s.entries));
+    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
+        // No such rename here: made in place, in its mode at once after.
         ::rmdir(native(tmp).constData());
+        e = rankio::makefolder(native(s.entries), s.folderst.st_mode & 07777);
+    }
+    if (e != 0) {
+        ::rmdir(native(tmp).constData());
+        // Made by another game a moment ago, which this computer may not see
+        // at once.
         struct stat st;
-        if (rankio::statpath(native(s.entries), st) != 0)
+        if (patient([&] { return rankio::statpath(native(s.entries), st); }, {EIO, ESTALE, EAGAIN, ENOENT}) != 0)
             return fail(why, s.folder, QStringLiteral("making the entries"), s.entries, e);
     }
     rankio::syncfolder(native(s.folder));
-    s.hasentries = rankio::statpath(native(s.entries), s.entriesst, true) == 0;
+    s.hasentries = patient([&] { return rankio::statpath(native(s.entries), s.entriesst, true); },
+                           {EIO, ESTALE, EAGAIN, ENOENT}) == 0;
     return true;
 }
 
@@ -314,6 +345,7 @@ struct scanned {
     std::optional<entry> base;  // the base that counts
     int freebase = -1;          // the first base name nothing stands at
     QSet<QString> names;        // every name of a store file seen
+    QStringList all;            // every name in the folder
 };
 
 // The base is made once under "base"; should a game die while making it, or
@@ -340,14 +372,24 @@ bool storename(const QString &n)
            && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
 }
 
+// Reads the folder of entries. A file of the store is never rewritten, so
+// one read before under the same name is taken from before instead of read
+// again.
 bool scan(const site &s, scanned &out, failure *why)
 {
+    std::vector<entry> before;
+    before.swap(out.entries);
+    std::optional<entry> basebefore = out.base;
     out = scanned();
     if (!s.hasentries)
         return true;
     QStringList names;
-    if (const int e = rankio::listfolder(native(s.entries), names))
+    if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
         return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+    out.all = names;
+    QHash<QString, const entry *> known;
+    for (const entry &e : before)
+        known.insert(e.file, &e);
     const uid_t me = ::geteuid();
     std::array<bool, basenames> taken{};
     int bestbase = basenames;
@@ -357,6 +399,16 @@ bool scan(const site &s, scanned &out, failure *why)
             taken[b] = true;
         if (b < 0 && !storename(n))
             continue;
+        if (const auto k = known.constFind(n); k != known.constEnd()) {
+            out.names.insert(n);
+            out.entries.push_back(**k);
+            continue;
+        }
+        if (b >= 0 && basebefore && basebefore->file == n && b < bestbase) {
+            bestbase = b;
+            out.base = basebefore;
+            continue;
+        }
         int fd = -1;
         struct stat st;
         // A file removed meanwhile, another account's unreadable file, a
@@ -474,7 +526,7 @@ void refresh(site &s, scanned &got)
 
 // Removes what can never change a list again (rankentry::removable), and
 // this account's temporary files that a game killed a day ago left.
-void prune(const site &s, const scanned &got)
+void prune(const site &s, scanned &got)
 {
     const uid_t me = ::geteuid();
     const bool mayremoveall = me == 0 || me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX);
@@ -482,13 +534,15 @@ void prune(const site &s, const scanned &got)
     for (const entry &e : got.entries)
         if (e.owner == me || mayremoveall)
             mine.insert(e.file);
+    std::set<QString> gone;
     for (const QString &n : rankentry::removable(got.entries, resetrule(s)))
-        if (mine.count(n))
-            rankio::removefile(native(in(s, n)));
+        if (mine.count(n) && rankio::removefile(native(in(s, n))) == 0)
+            gone.insert(n);
+    std::erase_if(got.entries, [&](const entry &e) { return gone.count(e.file) > 0; });
+    for (const QString &n : gone)
+        got.names.remove(n);
 
-    QStringList names;
-    if (rankio::listfolder(native(s.entries), names) != 0)
-        return;
+    const QStringList &names = got.all;
     const qint64 daybefore = QDateTime::currentSecsSinceEpoch() - 86400;
     for (const QString &n : std::as_const(names)) {
         if (!n.startsWith(temporary) || n.mid(temporary.size(), 11).toLongLong() > daybefore)
@@ -597,6 +651,14 @@ bool mayreset(const listfile &l, failure *why)
     if (!othersmaywrite(s.folderst) || me == 0 || me == s.folderst.st_uid)
         return true;
     return blocked(why, s.folder, QStringLiteral("resetting the list"), s.folder, EPERM, s.folderst);
+}
+
+bool create(const listfile &l, failure *why)
+{
+    site s;
+    if (!locate(l, s, why) || !check(s, true, why))
+        return false;
+    return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
 }
 
 bool prepare(const listfile &l, failure *why)

@@ -118,6 +118,11 @@ bool writable(const listfile &list, failure *why = nullptr);
 // its owner otherwise.
 bool mayreset(const listfile &list, failure *why = nullptr);
 
+// Makes the list at 900 bytes of blank records where nothing stands, except
+// in a named folder; so that a teacher who looks for the file finds it once
+// the list has been seen. Nothing else is made.
+bool create(const listfile &list, failure *why = nullptr);
+
 // Makes what is missing: the list at 900 bytes (not in a named folder), the
 // folder of entries with the list folder's mode, and the base from the list
 // as it stands. For the first view of a place, and for the teacher's set-up,

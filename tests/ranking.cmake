@@ -32,3 +32,5 @@ set_tests_properties(test_rankstore test_ranking PROPERTIES FIXTURES_REQUIRED de
 
 # The file work's thread and deadlines; a job stuck in a file call.
 tovak_test(test_filethread SOURCES test_filethread.cpp LIBS ranking)
+# The teacher's set-up of a class folder; as root only.
+tovak_test(test_classroom SOURCES test_classroom.cpp LIBS ranking)

@@ -7,8 +7,12 @@
 //       loads the window (reads the list, places SCORE in RANGE), writes
 //       "loaded" and the slot the score took (-1 when none), and waits for a
 //       line on standard input, as a pupil typing the name; then commits
-//       NAME. Prints every notice's title, then "done" with the
-//       milliseconds the commit took.
+//       NAME, and writes "done" with the milliseconds from the commit to its
+//       end. The file work runs on a thread of its own with the window's
+//       deadline (ranking::deadlinems), as in the game: a job past it is
+//       reported as the game reports it, and left running. Every notice is
+//       written when it is shown, "notice TITLE: FIRST LINE OF ITS TEXT"
+//       (questions are answered OK).
 //   rankwriter loop FILE
 //       commits round after round (round n: range n % 4, score n % 51, name
 //       "r<n>") until killed.
@@ -27,6 +31,14 @@
 //       prints slots 0..20 as the store holds them, one a line: the slot,
 //       the score and the name as the list shows it; or "failed" and the
 //       reason.
+//   rankwriter show FILE
+//       prints the four lists, one place a line: "RANGE PLACE SCORE NAME"
+//       (the name as shown, its trailing blanks cut); or one line "failed
+//       ERRNO STEP PATH" and ends with 1.
+//   rankwriter prepare FILE
+//       makes what the store keeps beside FILE (rankstore::prepare), as the
+//       teacher's set-up does before it hands the files to root; prints
+//       "ok" or "failed ERRNO STEP PATH".
 //   rankwriter reset FILE
 //       blanks the four lists; prints the outcome's number after "done".
 //   rankwriter files FILE
@@ -45,19 +57,67 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
+
+// File work on a thread of its own, waited for up to its deadline: what the
+// game's window does, without an event loop. A job past its deadline is
+// left to run (it owns what it touches).
+class threadwork final : public filework {
+public:
+    void run(std::function<void()> job, int deadlinems, std::function<void(bool)> done) override
+    {
+        struct state {
+            std::mutex m;
+            std::condition_variable cv;
+            bool over = false;
+        };
+        auto st = std::make_shared<state>();
+        std::thread([st, job = std::move(job)] {
+            job();
+            const std::lock_guard g(st->m);
+            st->over = true;
+            st->cv.notify_all();
+        }).detach();
+        std::unique_lock g(st->m);
+        const bool intime = st->cv.wait_for(g, std::chrono::milliseconds(deadlinems), [&] { return st->over; });
+        g.unlock();
+        late = late || !intime;
+        done(intime);
+    }
+    bool late = false;
+};
+
+// Every notice written as it is shown; questions answered OK.
+class printednotices final : public notices {
+public:
+    notice::answer show(const notice &n) override
+    {
+        std::printf("notice %s: %s\n", n.title.toUtf8().constData(), n.text.section(u'\r', 0, 0).toUtf8().constData());
+        std::fflush(stdout);
+        return notice::okbutton;
+    }
+};
+
+QByteArray failed(const rankstore::failure &why)
+{
+    return "failed " + QByteArray::number(why.error) + ' ' + why.step.toUtf8() + ' ' + why.path.toUtf8();
+}
 
 int commit(const rankstore::listfile &file, const QStringList &a)
 {
     fakerankwindow window;
-    scriptednotices box;
+    printednotices box;
     Module1 shared;
-    syncwork work;
+    threadwork work;
     shared.xrange = i16(a[3].toInt());
     shared.lastscore = i16(a[4].toInt());
     ranking r(window, box, shared, work, file);
@@ -71,9 +131,11 @@ int commit(const rankstore::listfile &file, const QStringList &a)
     took.start();
     r.commitname();
     const qint64 ms = took.nsecsElapsed() / 1000000;
-    for (const notice &n : box.seen)
-        std::printf("notice %s\n", n.title.toUtf8().constData());
     std::printf("done %lld\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+    // A job still blocked in the file server must not hold up the end.
+    if (work.late)
+        std::_Exit(0);
     return 0;
 }
 
@@ -127,6 +189,20 @@ int read(const rankstore::listfile &file)
     return 0;
 }
 
+int show(const rankstore::listfile &file)
+{
+    rankfile::records table;
+    rankstore::failure why;
+    if (!rankstore::read(file, table, &why)) {
+        std::printf("%s\n", failed(why).constData());
+        return 1;
+    }
+    for (int s = 0; s < 20; ++s)
+        std::printf("%d %d %d %s\n", s / 5, s % 5, int(table[s].score),
+                    rankfile::decodename(table[s].name).trimmed().toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,6 +228,13 @@ int main(int argc, char **argv)
         return slow(file, a);
     if (mode == QLatin1String("read") && a.size() == 3)
         return read(file);
+    if (mode == QLatin1String("show") && a.size() == 3)
+        return show(file);
+    if (mode == QLatin1String("prepare") && a.size() == 3) {
+        rankstore::failure why;
+        std::printf("%s\n", rankstore::prepare(file, &why) ? "ok" : failed(why).constData());
+        return 0;
+    }
     if (mode == QLatin1String("reset") && a.size() == 3) {
         std::printf("done %d\n", int(rankstore::reset(file)));
         return 0;

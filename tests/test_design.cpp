@@ -15,6 +15,7 @@
 
 #include "form1.h"
 #include "form2.h"
+#include "filethread.h"
 #include "form3.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ struct windows {
     recordingnotices notes;
     std::unique_ptr<Form1> form1;
     std::unique_ptr<Form2> form2;
+    filethread files; // the ranking window's file work, outliving the window
     std::unique_ptr<Form3> form3;
 
     windows()
@@ -67,7 +69,9 @@ struct windows {
         write(dir.filePath(u"tovak.rnk"_s), file);
         shared.xrange = 2;
         shared.lastscore = 27;
-        form3 = std::make_unique<Form3>(shared, notes, dir.path());
+        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
+        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
+            throw std::runtime_error("the ranking window did not list the rankings");
         form3->show();
         for (QWidget *w : {static_cast<QWidget *>(form1.get()), static_cast<QWidget *>(form2.get()),
                            static_cast<QWidget *>(form3.get())})

@@ -11,11 +11,13 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "gatedwork.h"
 #include "messagebox.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -76,7 +78,7 @@ int modalrankings()
 }
 
 // Runs body from inside the ranking window's modal loop once the window is on
-// the screen and active; closes it afterwards when body left it open, so that a failed
+// the screen, active and has read the list; closes it afterwards when body left it open, so that a failed
 // check cannot leave the test waiting in that loop. A ranking window that does
 // not come up modal and active within seconds is closed unseen, which ends
 // the loop too: the test then fails on what body did not see.
@@ -87,7 +89,7 @@ void whenranking(std::function<void(Form3 *)> body, bool closeafter = true)
     since->start();
     QObject::connect(poll, &QTimer::timeout, [poll, since, body, closeafter] {
         Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
-        if (!f || !f->isModal() || !f->isActiveWindow()) {
+        if (!f || !f->isModal() || !f->isActiveWindow() || !f->islisted()) {
             if (since->elapsed() > 5000) {
                 poll->deleteLater();
                 if (f)
@@ -161,14 +163,23 @@ struct program {
     recordingnotices notes;
     std::unique_ptr<Form1> form;
 
-    program()
+    // work: the ranking window's file work; the window's own thread unless given.
+    explicit program(filework *work = nullptr)
     {
-        form = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        form = std::make_unique<Form1>(shared, notes, rnd, dir.path(), work);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             throw std::runtime_error("the main window did not become active");
     }
     QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
+    // Saves and resets kept beside the list.
+    int entries() const
+    {
+        const QStringList names = QDir(file() + QStringLiteral(".d")).entryList(QDir::Files);
+        return int(names.size() - names.contains(QStringLiteral("base")));
+    }
+    // The four lists and record 21, which a save or reset would change.
+    QByteArray lists() const { return contents(file()).left(21 * 12); }
 
     QLabel *label(const QString &name) const { return child<QLabel>(form.get(), name); }
     QPushButton *button(const QString &name) const { return child<QPushButton>(form.get(), name); }
@@ -446,7 +457,8 @@ private slots:
         QVERIFY(!p.button(QStringLiteral("kotae(0)"))->isEnabled());
         QTest::qWait(100);
         QCOMPARE(p.notes.titles(), (QStringList{start, start}));
-        QVERIFY(contents(p.file()).isEmpty()); // nothing placed, nothing written
+        QCOMPARE(contents(p.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank when seen; nothing placed, nothing written
+        QCOMPARE(p.entries(), 0);
     }
 
     void viewingTheListMidGamePlacesNothingAndTheCountdownGoesOn_data()
@@ -475,6 +487,7 @@ private slots:
         Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
         QVERIFY(f);
         QVERIFY(!f->isModal());
+        QTRY_VERIFY(f->islisted());
         QCOMPARE(p.shared.lastscore, 0);
         QCOMPARE(child<QLabel>(f, "namae(0)")->text(), QStringLiteral(u"やまだ    ")); // the field's fill shows as spaces
         QCOMPARE(child<QLabel>(f, "jikan(0)")->text(), QStringLiteral("48"));
@@ -489,7 +502,8 @@ private slots:
 
         QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
         QVERIFY(!f->isVisible());
-        QCOMPARE(contents(p.file()), before);
+        QCOMPARE(p.lists(), before.left(21 * 12));
+        QCOMPARE(p.entries(), 0);
     }
 
     void aGameEndingWhileTheListIsViewedLoadsTheRankingWindowAnew()
@@ -804,6 +818,7 @@ private slots:
                 p.click(QStringLiteral("tokutenyo"));
                 Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
                 QVERIFY(QTest::qWaitForWindowActive(f));
+                QTRY_VERIFY(f->islisted());
                 if (step == QLatin1String("rankingback")) {
                     QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
                     leftalready = true;
@@ -990,6 +1005,7 @@ private slots:
             p.click(QStringLiteral("tokutenyo"));
             list = toplevel<Form3>(QStringLiteral("Form3"));
             QVERIFY(QTest::qWaitForWindowActive(list));
+            QTRY_VERIFY(list->islisted());
             QTest::mouseClick(child<QPushButton>(list, "Command2"), Qt::LeftButton); // returns with the answer
         } else if (open == QLatin1String("range")) {
             p.action(QStringLiteral("en(1)"))->trigger(); // returns with the answer
@@ -1014,6 +1030,116 @@ private slots:
         if (waits)
             QCOMPARE(w.titles.first(), title);
         QCOMPARE(w.titles.last(), start); // the main window greets the player back from the ranking window
+    }
+
+    // A game that ends while the viewed list is still being read (the file
+    // server is slow): the view window goes at once without placing
+    // anything, the game's own window places the score, and its read and
+    // save come after the view's read. The score is stored once, and the
+    // best three of the run hold it once.
+    void aGameEndingWhileTheViewedListIsReadStoresTheScoreOnce_data()
+    {
+        QTest::addColumn<bool>("undernotice"); // the game ends inside the range-change notice
+        QTest::newRow("by the last answer") << false;
+        QTest::newRow("by a time-out inside a notice") << true;
+    }
+    void aGameEndingWhileTheViewedListIsReadStoresTheScoreOnce()
+    {
+        QFETCH(bool, undernotice);
+        gatedwork held;
+        program p(&held);
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0); // 40 points, the fifth question open
+        p.click(QStringLiteral("tokutenyo"));
+        QPointer<Form3> viewing = toplevel<Form3>(QStringLiteral("Form3"));
+        QVERIFY(viewing && !viewing->islisted());
+        p.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.form.get()));
+
+        int rankings = 0;
+        whenranking([&](Form3 *f) {
+            ++rankings;
+            QTest::keyClicks(child<QLineEdit>(f, "Text1"), QStringLiteral("Ai"));
+            QTest::keyClick(child<QLineEdit>(f, "Text1"), Qt::Key_Return);
+        });
+        if (undernotice) {
+            // The view's read ends inside the notice, after the game did.
+            p.notes.onshow = [&](const notice &n) {
+                if (n.title != rangechange)
+                    return;
+                for (int t = 0; t < 11; ++t)
+                    p.tick();
+                held.open();
+                QTest::qWait(300);
+            };
+            p.action(QStringLiteral("en(1)"))->trigger(); // the menu leaves the countdown running
+            p.notes.onshow = nullptr;
+        } else {
+            QTimer::singleShot(300, [&] { held.open(); });
+            p.answer(0);
+        }
+        QTRY_VERIFY(!QApplication::activeModalWidget() && rankings == 1 && !toplevel<Form3>(u"Form3"_s));
+        QVERIFY(!viewing || !viewing->isVisible());
+        const int score = undernotice ? 40 : 50;
+        const int range = undernotice ? 1 : 0;
+        const QByteArray bytes = contents(p.file());
+        QCOMPARE(recordof(bytes, 5 * range + 1), record(field("Ai        "), i16(score)));
+        QCOMPARE(recordof(bytes, 5 * range + 2), record(zeros(), 0));
+        QCOMPARE(p.entries(), 1);
+        QCOMPARE(p.shared.yourbest[range][0], i16(score));
+        QCOMPARE(p.shared.yourbest[range][1], i16(0));
+    }
+
+    // The game's own window, made while the file server holds its read:
+    // the main window takes no click meanwhile (no game starts inside the
+    // wait); at the deadline the pupil is told the server does not answer,
+    // the window goes, and the game can be closed at once.
+    void aGamesWindowWhoseReadGetsNoAnswerSaysSoAndTheGameCanBeClosed()
+    {
+        gatedwork held;
+        held.deadline = 1500;
+        program p(&held);
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0);
+        bool startedinside = true, modal = false;
+        QTimer::singleShot(500, [&] {
+            Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
+            modal = f && f->isModal() && !f->islisted() && QApplication::activeModalWidget() == f;
+            // スタート clicked as the desktop delivers a click, to the window
+            QPushButton *go = p.button(QStringLiteral("Command1"));
+            QTest::mouseClick(p.form->windowHandle(), Qt::LeftButton, {},
+                              go->mapTo(p.form.get(), go->rect().center()));
+            QCoreApplication::processEvents();
+            startedinside = p.marks() != QStringLiteral(u"○○○○○");
+        });
+        p.answer(0); // returns once the ranking window has gone
+        QVERIFY(modal);
+        QVERIFY(!startedinside);
+        QVERIFY(p.notes.seen.contains(notes::noanswer(p.dir.path())));
+        QCOMPARE(p.shared.yourbest[0][0], i16(0)); // nothing placed
+        QCOMPARE(p.shared.entered, i16(0));
+
+        QTimer::singleShot(0, p.form.get(), [&] { p.click(QStringLiteral("Command5")); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(took.elapsed() < 1000);
+        QVERIFY(filethread::running()); // the read still waits for its server
+        p.form.reset();                 // the windows go without waiting for it
+        held.open();
+        QTRY_VERIFY(!filethread::running());
     }
 
     // The program ends while the modal ranking window holds a typed name:
@@ -1045,9 +1171,10 @@ private slots:
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(typed);
         QCOMPARE(p.notes.titles(), QStringList{start}); // neither the start notice nor the restart notice
-        QCOMPARE(contents(p.file()), before);
+        QCOMPARE(p.lists(), before.left(21 * 12));
         p.form.reset(); // the windows go, the ranking window with its name
-        QCOMPARE(contents(p.file()), before);
+        QCOMPARE(p.lists(), before.left(21 * 12));
+        QCOMPARE(p.entries(), 0);
     }
 
     void quittingEndsTheProgramAtOnceAndSavesNothing_data()
@@ -1084,7 +1211,8 @@ private slots:
         guard.start(5000);
         QCOMPARE(QApplication::exec(), 0);
         QCOMPARE(p.notes.seen.size(), seen);
-        QCOMPARE(contents(p.file()), before);
+        QCOMPARE(p.lists(), before.left(21 * 12));
+        QCOMPARE(p.entries(), 0);
     }
 };
 

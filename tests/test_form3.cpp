@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -121,8 +122,8 @@ private slots:
 
         QTest::mouseClick(r.button(QStringLiteral("Command1")), Qt::LeftButton);
         QTRY_VERIFY(r.gone());
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 900); // made at the load
-        QCOMPARE(r.entries(), 0);                                                    // nothing written
+        QCOMPARE(contents(r.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank at the load
+        QCOMPARE(r.entries(), 0);                                              // nothing written
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(r.form.isNull()); // unloaded: the next showing loads anew
     }
@@ -304,8 +305,8 @@ private slots:
         QVERIFY(!r.gone());
         QCOMPARE(r.box()->text(), QStringLiteral(u"やまだ"));
         QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral(u"やまだ"));
-        QVERIFY(QFileInfo(r.file()).isFile() && QFileInfo(r.file()).size() == 900); // made at the load
-        QCOMPARE(r.entries(), 0);                                                    // nothing written
+        QCOMPARE(contents(r.file()), QByteArray(21 * 12, '\0') + blanktail()); // made blank at the load
+        QCOMPARE(r.entries(), 0);                                              // nothing written
 
         QTest::keyClick(r.box(), Qt::Key_Return);
         QTRY_VERIFY(r.gone());
@@ -506,6 +507,30 @@ private slots:
         r.held.open();
         QTRY_VERIFY(r.gone());
         QCOMPARE(r.unloaded->size(), 1);
+        QVERIFY(r.notes.seen.isEmpty());
+        QCOMPARE(recordof(contents(r.file()), 1), record(field("Mio       "), 31));
+    }
+
+    // Enter while a game of an earlier version holds its lock beside the
+    // list: nothing waits for it, the name is stored and the window unloads
+    // at once.
+    void aSaveIsStoredAtOnceWhileAnEarlierVersionHoldsItsLock()
+    {
+        ranked r;
+        r.shared.lastscore = 31;
+        r.open();
+        QTest::keyClicks(r.box(), QStringLiteral("Mio"));
+
+        const pid_t holder = holdlock(r.file() + QStringLiteral(".lock"), -1);
+        QVERIFY2(holder > 0, "the other game did not get the lock");
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(r.box(), Qt::Key_Return);
+        QTRY_VERIFY(r.gone());
+        const qint64 ms = took.elapsed();
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
         QVERIFY(r.notes.seen.isEmpty());
         QCOMPARE(recordof(contents(r.file()), 1), record(field("Mio       "), 31));
     }

@@ -10,6 +10,7 @@
 #include <pwd.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <functional>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -489,12 +490,11 @@ private slots:
         b.r->commitname();
 
         // A new installation's list is there to be found once seen, at 900
-        // bytes; no commit was added.
+        // bytes of blank records; nothing else is made or written.
         QVERIFY(QFileInfo(b.path).isFile());
-        QCOMPARE(contents(b.path), exists ? earlierfile(blanktail()) : QByteArray(21 * 12, '\0') + blanktail());
+        QCOMPARE(contents(b.path), exists ? old : QByteArray(21 * 12, '\0') + blanktail());
         QCOMPARE(QDir(b.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.d")}));
-        QCOMPARE(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files), QStringList{QStringLiteral("base")});
+                 QStringList{QStringLiteral("tovak.rnk")});
         QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("unload")}));
         QCOMPARE(int(b.shared.lastscore), score);
     }
@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(b.box.seen[0].defaultbutton, notice::cancelbutton);
         QCOMPARE(contents(b.path), answer == notice::okbutton
                                        ? spacerecords(20) + old.mid(240, 12) + blanktail() + "tail!"
-                                       : earlierfile(blanktail()) + "tail!");
+                                       : old);
         QCOMPARE(b.log.last(), QStringLiteral("unload"));
         QCOMPARE(b.window.unloads, 1);
         QVERIFY(!b.r->pending());
@@ -652,6 +652,7 @@ private slots:
         board b;
         const QByteArray old = earlierfile(blanktail());
         write(b.path, old);
+        QVERIFY(rankstore::prepare(b.path)); // a list in use: the entry is what fails
         b.shared.xrange = 3;
         b.shared.lastscore = 33;
         b.load();
@@ -687,23 +688,29 @@ private slots:
                  qPrintable(told.text));
         QCOMPARE(contents(b.path), old);
         QCOMPARE(readof(b.path)[15].score, i16(15));
-        QCOMPARE(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files), QStringList{QStringLiteral("base")});
+        QVERIFY(QDir(b.path + QStringLiteral(".d")).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.[er]$"))).isEmpty());
     }
 
     // A list that cannot be read is never shown as an empty one in silence:
     // the rows are built from blank lists and a notice names the folder and
-    // the reason, with the file that stands in the way and its owner; no
-    // name is asked for. A named folder without its list says so.
+    // the reason, with the file that stands in the way and its owner; a
+    // game's score is told it cannot be saved, and no name is asked for. A
+    // named folder without its list says so.
     void aListThatCannotBeReadSaysSoWhenTheWindowOpens_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a folder where the list should be") << QStringLiteral("folder");
-        QTest::newRow("a FIFO where the entries should be") << QStringLiteral("fifo");
-        QTest::newRow("a named folder without its list") << QStringLiteral("named");
+        QTest::addColumn<int>("score");
+        for (int score : {0, 30}) {
+            const char *what = score ? "a game's end" : "a view";
+            QTest::addRow("%s: a folder where the list should be", what) << QStringLiteral("folder") << score;
+            QTest::addRow("%s: a FIFO where the entries should be", what) << QStringLiteral("fifo") << score;
+            QTest::addRow("%s: a named folder without its list", what) << QStringLiteral("named") << score;
+        }
     }
     void aListThatCannotBeReadSaysSoWhenTheWindowOpens()
     {
         QFETCH(QString, kind);
+        QFETCH(int, score);
         board b;
         QString blocker = b.path;
         if (kind == QLatin1String("folder")) {
@@ -716,7 +723,7 @@ private slots:
             b.named = true;
             b.open();
         }
-        b.shared.lastscore = 30;
+        b.shared.lastscore = i16(score);
         ::alarm(10);
         b.load();
         ::alarm(0);
@@ -724,11 +731,12 @@ private slots:
         QVERIFY(!b.r->pending());
         QCOMPARE(b.window.prompts.last(), false);
         QCOMPARE(scoresof(*b.r, 0, 5), (QList<int>{0, 0, 0, 0, 0}));
-        QCOMPARE(rowof(b.shared, 0), (QList<int>{30, 0, 0}));
+        QCOMPARE(rowof(b.shared, 0), (QList<int>{score, 0, 0}));
         const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
         const QString reason = kind == QLatin1String("named") ? notes::nolist() : notes::blockedby(notafile, blocker, myname());
-        QCOMPARE(b.box.seen, QList<notice>{notes::cannotread(b.dir.path(), reason)});
-        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral(u"notice 読み込めません")}));
+        const notice told = score ? notes::cannotsavehere(b.dir.path(), reason) : notes::cannotread(b.dir.path(), reason);
+        QCOMPARE(b.box.seen, QList<notice>{told});
+        QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("notice ") + told.title}));
         QVERIFY(!QFileInfo::exists(b.path) || kind != QLatin1String("named"));
     }
 
@@ -776,6 +784,24 @@ private slots:
         QCOMPARE(b.window.unloads, 1);
         QCOMPARE(int(b.shared.lastscore), 45);
         QVERIFY(!b.r->saving());
+    }
+
+    // The score placed is the one the window was opened for: a game that
+    // ends while a view's read still runs does not get its score placed by
+    // the view.
+    void theScorePlacedIsTheOneTheWindowWasOpenedFor()
+    {
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        b.work.held = true;
+        b.load();
+        b.shared.lastscore = 45;
+        b.shared.xrange = 2;
+        b.work.finish();
+        QVERIFY(!b.r->pending());
+        QCOMPARE(b.window.jikan9, QStringLiteral(" 0"));
+        QCOMPARE(rowof(b.shared, 2), (QList<int>{0, 0, 0}));
+        QCOMPARE(scoresof(*b.r, 10, 5), (QList<int>{50, 40, 30, 20, 10}));
     }
 
     // A job that ends after its window is gone (a stalled file server that

@@ -3,9 +3,11 @@
 // setpriv as root, skipped where that cannot be done), and saves killed
 // half-way.
 
+#include "rankentry.h"
 #include "rankfakes.h"
 #include "rankfile.h"
 #include "rankplace.h"
+#include "rankstore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +34,7 @@
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -168,6 +172,15 @@ struct entry {
     QString name;
 };
 
+// The writer's lines with each notice cut to "notice TITLE".
+QStringList titled(QStringList lines)
+{
+    for (QString &l : lines)
+        if (l.startsWith(QLatin1String("notice ")))
+            l = l.section(QStringLiteral(": "), 0, 0);
+    return lines;
+}
+
 // Games whose ranking windows are all open (loaded) before any commits, then
 // commit as nearly at once as processes can. Returns each one's output after
 // "loaded", or an empty list when one failed to run.
@@ -177,17 +190,28 @@ QList<QStringList> playtogether(const QString &file, int range, const QList<entr
     std::vector<std::unique_ptr<QProcess>> running;
     for (const entry &g : games) {
         auto p = std::make_unique<QProcess>();
+        // What a game says on standard error goes into the test's log.
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QStringLiteral("sh"), commandof(who, umask,
                                                  {QStringLiteral("commit"), file, QString::number(range),
                                                   QString::number(g.score), g.name}));
         running.push_back(std::move(p));
     }
+    // Notices of the load come before "loaded".
+    QList<QStringList> early;
     for (auto &p : running) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(20000))
+        early.append(QStringList());
+        for (;;) {
+            while (!p->canReadLine())
+                if (!p->waitForReadyRead(20000))
+                    return {};
+            const QString line = QString::fromUtf8(p->readLine()).trimmed();
+            if (line.startsWith(QLatin1String("loaded")))
+                break;
+            if (!line.startsWith(QLatin1String("notice ")))
                 return {};
-        if (!p->readLine().startsWith("loaded"))
-            return {};
+            early.last() << line;
+        }
     }
     // QProcess sends what is written only inside one of its waits: flush
     // each at once, or every game would commit only once the one before it
@@ -201,15 +225,22 @@ QList<QStringList> playtogether(const QString &file, int range, const QList<entr
     for (auto &p : running) {
         if (!p->waitForFinished(20000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
             return {};
-        out << QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        out << titled(early[out.size()] + QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts));
     }
     return out;
+}
+
+rankfile::records readof(const QString &file)
+{
+    rankfile::records t;
+    rankstore::read(file, t);
+    return t;
 }
 
 // A list as "name:score" texts, names as shown without their fill.
 QStringList listof(const QString &file, int range)
 {
-    const auto r = rankfile::read(file);
+    const auto r = readof(file);
     QStringList l;
     for (int p = 0; p < 5; ++p)
         l << rankfile::decodename(r[5 * range + p].name).trimmed() + u':' + QString::number(r[5 * range + p].score);
@@ -222,20 +253,37 @@ QStringList entries(const QString &dir)
 }
 
 // What is beside the list that a save should not have left: anything but the
-// list, its lock (made once, never removed) and an empty copy (which in a
-// sticky folder only the account that made it may remove).
+// list and its folder of entries, and in that folder anything but the base,
+// the entries and the temporary files of saves that were killed (which in a
+// sticky folder only the account that made them may remove).
 QStringList litter(const QString &dir)
 {
+    static const QRegularExpression ours(QStringLiteral("^(base(\\.[0-9])?|[0-9][^/]*\\.[er]|tmp\\..*)$"));
     QStringList left;
     for (const QString &e : entries(dir)) {
-        if (e == QLatin1String("tovak.rnk") || e == QLatin1String("tovak.rnk.lock"))
-            continue;
-        const QFileInfo info(QDir(dir).filePath(e));
-        if (e == QLatin1String("tovak.rnk.new") && !info.isSymLink() && info.isFile() && info.size() == 0)
+        if (e == QLatin1String("tovak.rnk") || e == QLatin1String("tovak.rnk.d"))
             continue;
         left << e;
     }
+    for (const QString &e : entries(QDir(dir).filePath(QStringLiteral("tovak.rnk.d"))))
+        if (!ours.match(e).hasMatch())
+            left << QStringLiteral("tovak.rnk.d/") + e;
     return left;
+}
+
+// A copy as an earlier version's in-place save left it beside the file: the
+// content, its SHA-256, its length in 8 bytes little-endian, "TOVAKNEW".
+QByteArray copyfor(const QByteArray &content)
+{
+    QByteArray length(8, '\0');
+    qToLittleEndian<quint64>(quint64(content.size()), length.data());
+    return content + QCryptographicHash::hash(content, QCryptographicHash::Sha256) + length + "TOVAKNEW";
+}
+
+// Saves that were cut off: temporary files in the folder of entries.
+int unfinished(const QString &dir)
+{
+    return int(entries(QDir(dir).filePath(QStringLiteral("tovak.rnk.d"))).filter(QRegularExpression(QStringLiteral("^tmp\\."))).size());
 }
 
 // What a folder holds, for a message: each entry with its owner, mode and
@@ -293,7 +341,7 @@ QStringList finish(QProcess &p)
 {
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return titled(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts));
 }
 
 // Attaches strace to a running process with the given tampering of its
@@ -303,7 +351,7 @@ QStringList finish(QProcess &p)
 std::unique_ptr<QProcess> stretch(qint64 pid, const QStringList &injections)
 {
     auto tracer = std::make_unique<QProcess>();
-    QStringList args{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
+    QStringList args{QStringLiteral("-qq"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-p"),
                      QString::number(pid)};
     for (const QString &i : injections)
         args << QStringLiteral("-e") << QStringLiteral("inject=") + i;
@@ -361,26 +409,40 @@ QString classfolder(const QTemporaryDir &top, mode_t foldermode)
     return QDir(shared).filePath(QStringLiteral("tovak.rnk"));
 }
 
-// Every list of the range, records 1..20, holds round k: name "r<k>", score k.
-int roundof(const rankfile::records &r)
-{
-    const int k = r[0].score;
-    for (int s = 0; s < 20; ++s)
-        if (r[s].score != k || r[s].name != rankfile::encodename(QStringLiteral("r%1").arg(k)))
-            return -1;
-    return k;
-}
-
+// Round k commits "r<k>" with 50 to range k % 4: it always takes rank 1,
+// above the earlier 50s.
 outcome storeround(const QString &file, qint16 k, rankstore::failure *why = nullptr)
 {
-    return rankfile::update(
-        file,
-        [&](rankfile::records &now) {
-            for (int s = 0; s < 20; ++s)
-                now[s] = {rankfile::encodename(QStringLiteral("r%1").arg(k)), k};
-            return true;
-        },
-        why);
+    return rankstore::commit(file, k % 4, 50, rankfile::encodename(QStringLiteral("r%1").arg(k)), why);
+}
+
+// Whether every list holds only rounds, each in its range, latest first,
+// with blank places only at the end: no mix of two states of the lists.
+bool whole(const rankfile::records &r)
+{
+    for (int range = 0; range < 4; ++range) {
+        int above = std::numeric_limits<int>::max();
+        for (int p = 0; p < 5; ++p) {
+            const auto &e = r[5 * range + p];
+            const QString n = rankfile::decodename(e.name).trimmed();
+            if (e.score == 0 && (n.isEmpty() || e.name == QByteArray(10, '\0'))) {
+                above = -1;
+                continue;
+            }
+            bool ok = false;
+            const int k = n.mid(1).toInt(&ok);
+            if (!n.startsWith(u'r') || !ok || k % 4 != range || e.score != 50 || k >= above)
+                return false;
+            above = k;
+        }
+    }
+    return true;
+}
+
+// Whether round k stands first in its range.
+bool holds(const rankfile::records &r, int k)
+{
+    return r[5 * (k % 4)].name == rankfile::encodename(QStringLiteral("r%1").arg(k));
 }
 
 void becomeaccount(const account *who)
@@ -505,7 +567,8 @@ private slots:
             if ((n - 1) / 5 != range)
                 QVERIFY2(recordof(bytes, n) == recordof(old, n), qPrintable(QStringLiteral("record %1").arg(n)));
         QCOMPARE(bytes.mid(21 * 12), blanktail());
-        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
+        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.d")}));
+        QCOMPARE(litter(dir.path()), QStringList());
     }
 
     // Twenty games, all open at once, on the same list: every commit finds
@@ -529,10 +592,10 @@ private slots:
                                                QStringLiteral("g25:25")}));
     }
 
-    // A game that crashed while it held the lock does not block the room: the
-    // kernel let go of its lock when it died. A lock held by a live game
-    // makes the commit wait a few seconds, then say so and store nothing.
-    void aLockLeftByACrashedGameIsTakenOverAndALiveOneMakesTheCommitGiveUp()
+    // No commit waits for a lock: an earlier version's game that crashed
+    // while it held its lock beside the list, or one that holds it now,
+    // holds up no commit, and the list stays whole.
+    void anEarlierVersionsLockCrashedOrHeldHoldsUpNoCommit()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
@@ -552,27 +615,27 @@ private slots:
         QCOMPARE(out[0].size(), 1);
         QVERIFY(took.elapsed() < 4000);
         QCOMPARE(listof(file, 3)[0], QStringLiteral("Aoi:33"));
-        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
 
-        const QByteArray before = contents(file);
         const auto live = startwriter(nullptr, {QStringLiteral("keep"), file});
         QVERIFY(live);
         QVERIFY(says(*live, "held"));
         took.restart();
         out = playtogether(file, 3, {entry{44, QStringLiteral("Ren")}});
+        const qint64 ms = took.elapsed();
         QVERIFY(tell(*live, "\n"));
         QVERIFY(live->waitForFinished(20000));
         QCOMPARE(out.size(), 1);
-        QCOMPARE(out[0].first(), QStringLiteral(u"notice 成績一覧が使用中です"));
-        QVERIFY(took.elapsed() >= 4500);
-        QCOMPARE(contents(file), before);
+        QCOMPARE(out[0].size(), 1);
+        QVERIFY2(ms < 4000, qPrintable(QString::number(ms)));
+        QCOMPARE(listof(file, 3).mid(0, 2), (QStringList{QStringLiteral("Ren:44"), QStringLiteral("Aoi:33")}));
+        QCOMPARE(litter(dir.path()), QStringList{QStringLiteral("tovak.rnk.lock")});
     }
 
-    // A game of one pupil crashed while it held the lock of the class's
-    // list; the next pupil's game saves at once, whatever the folder lets
-    // others remove (a sticky folder lets nobody but a file's maker remove
-    // it), and without waiting for anything to age: also when the crashed
-    // game ran on another computer, whose clock is off.
+    // A game of one pupil, of an earlier version, crashed while it held the
+    // lock beside the class's list; the next pupil's game saves at once,
+    // whatever the folder lets others remove, and without waiting for
+    // anything to age: also when the crashed game ran on another computer,
+    // whose clock is off.
     void aLockLeftByAnotherPupilsCrashedGameNeverBlocksTheNext_data()
     {
         QTest::addColumn<int>("foldermode");
@@ -614,8 +677,7 @@ private slots:
         QCOMPARE(out.size(), 1);
         QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
         QCOMPARE(listof(file, 0).mid(0, 2), (QStringList{QStringLiteral("Ben:40"), QStringLiteral("Aki:30")}));
-        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
-        QVERIFY(QFileInfo::exists(file + QStringLiteral(".lock")));
+        QCOMPARE(litter(QFileInfo(file).path()), QStringList{QStringLiteral("tovak.rnk.lock")});
     }
 
     // Two pupils' accounts save in turn into a folder the class shares. The
@@ -676,14 +738,14 @@ private slots:
             QCOMPARE(int(st.gid), group);
             QCOMPARE(int(st.mode), filemode);
             QCOMPARE(entries(QFileInfo(file).path()),
-                     (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.lock")}));
+                     (QStringList{QStringLiteral("tovak.rnk"), QStringLiteral("tovak.rnk.d")}));
+            QCOMPARE(litter(QFileInfo(file).path()), QStringList());
         }
     }
 
-    // The ranking window reads the list without the lock. While another
-    // account writes the file in place round after round, every read must
-    // still be one whole round: the copy is there for as long as the file
-    // may be half-written.
+    // The ranking window reads the list while another account commits round
+    // after round: every read is whole (each entry there complete, in its
+    // order), never a mix.
     void aListReadWhileAnotherAccountWritesItInPlaceIsAlwaysWhole()
     {
         if (const QString why = cannotshare(); !why.isEmpty())
@@ -691,7 +753,7 @@ private slots:
         QTemporaryDir top;
         const QString file = classfolder(top, 01777);
         QVERIFY(!file.isEmpty());
-        QCOMPARE(storeround(file, 1), outcome::stored);
+        QCOMPARE(storeround(file, 4), outcome::stored);
         QVERIFY(::chown(QFile::encodeName(file).constData(), aki.uid, aki.gid) == 0);
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
 
@@ -699,21 +761,23 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             becomeaccount(&ben);
-            for (qint16 k = 2;; k = qint16(k % 30000 + 1))
+            for (qint16 k = 8;; k = qint16(k % 30000 + 4))
                 storeround(file, k);
         }
-        int reads = 0, torn = 0, rounds = 0, last = 1;
+        int reads = 0, torn = 0, rounds = 0, last = 4;
         QElapsedTimer bound;
         bound.start();
         // Reads and saves take turns at the lock, so a busy machine may let
         // few rounds through in the first seconds: then go on a while.
         while (bound.elapsed() < 3000 || (rounds <= 20 && bound.elapsed() < 10000)) {
-            const int k = roundof(rankfile::read(file));
+            const auto r = readof(file);
             ++reads;
-            if (k < 0)
+            if (!whole(r))
                 ++torn;
-            else if (k != last)
-                ++rounds, last = k;
+            else if (r[0].name != rankfile::encodename(QStringLiteral("r%1").arg(last))) {
+                ++rounds;
+                last = rankfile::decodename(r[0].name).trimmed().mid(1).toInt();
+            }
         }
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
@@ -722,9 +786,10 @@ private slots:
         QCOMPARE(torn, 0);
     }
 
-    // A save killed at any moment, hundreds of times: the list always reads
-    // as one whole round, never a mix, and the next save leaves nothing but
-    // the file. In a sticky folder another pupil's file is written in place.
+    // A save killed at any moment, hundreds of times: the lists always read
+    // whole, never a mix, a kill leaves at most a temporary file no reader
+    // takes, and the next save stores. In a sticky folder another pupil's
+    // list is written in place.
     void savesKilledAtAnyMomentLeaveAWholeListAndNoLitter_data()
     {
         QTest::addColumn<bool>("inplace");
@@ -756,13 +821,13 @@ private slots:
         while (kills < 200 && bound.elapsed() < 20000) {
             QVERIFY2(killwhilesaving(file, who, last), "the child stored nothing");
             ++kills;
-            const int k = roundof(rankfile::read(file));
-            QVERIFY2(k >= 0, qPrintable(QStringLiteral("kill %1 left a list that is no whole round").arg(kills)));
-            last = k;
-            if (QFileInfo(file + QStringLiteral(".new")).size() > 0)
-                ++fromcopy;
+            const auto r = readof(file);
+            QVERIFY2(whole(r), qPrintable(QStringLiteral("kill %1 left lists that are not whole").arg(kills)));
+            for (int range = 0; range < 4; ++range)
+                last = qMax(last, rankfile::decodename(r[5 * range].name).trimmed().mid(1).toInt());
         }
-        qInfo("%d kills in %lld ms; %d left a complete copy to read from", kills, bound.elapsed(), fromcopy);
+        fromcopy = unfinished(folder);
+        qInfo("%d kills in %lld ms; %d left a temporary file", kills, bound.elapsed(), fromcopy);
         QVERIFY(kills >= 100);
 
         const pid_t child = ::fork();
@@ -774,9 +839,11 @@ private slots:
         ::waitpid(child, &status, 0);
         QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == int(outcome::stored),
                  qPrintable(QStringLiteral("status %1, entries %2").arg(status).arg(entries(folder).join(u' '))));
-        QCOMPARE(roundof(rankfile::read(file)), 31000);
+        QVERIFY(holds(readof(file), 31000));
+        QVERIFY(whole(readof(file)));
         QCOMPARE(contents(file).size(), 900);
-        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk tovak.rnk.lock"));
+        QCOMPARE(entries(folder).join(u' '), QStringLiteral("tovak.rnk tovak.rnk.d"));
+        QCOMPARE(litter(folder), QStringList());
         if (inplace)
             QCOMPARE(int(statof(file).uid), int(aki.uid));
     }
@@ -803,7 +870,7 @@ private slots:
         constexpr int rounds = 20, games = 8; // two of each range: all fit
         int lost = 0, notices = 0;
         for (int round = 0; round < rounds; ++round) {
-            write(file, QByteArray(21 * 12, '\0'));
+            QCOMPARE(rankstore::reset(file), outcome::stored);
             std::vector<std::unique_ptr<QProcess>> running;
             for (int g = 0; g < games; ++g) {
                 auto p = std::make_unique<QProcess>();
@@ -826,7 +893,7 @@ private slots:
                          qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
                 notices += int(out.size()) - 1;
             }
-            const auto now = rankfile::read(file);
+            const auto now = readof(file);
             for (int g = 0; g < games; ++g) {
                 bool kept = false;
                 for (int p = 0; p < 5; ++p)
@@ -881,9 +948,12 @@ private slots:
             const account *killed = pupils[kills % 2], *next = pupils[(kills + 1) % 2];
             QVERIFY2(killwhilesaving(file, killed, last), "the killed game stored nothing before the kill");
             ++kills;
-            QVERIFY2(roundof(rankfile::read(file)) >= 0,
-                     qPrintable(QStringLiteral("kill %1 left a list that is no whole round").arg(kills)));
-            last = qint16(20000 + kills);
+            QVERIFY2(whole(readof(file)), qPrintable(QStringLiteral("kill %1 left lists that are not whole").arg(kills)));
+            // A round above every one the killed game stored.
+            const auto r = readof(file);
+            for (int range = 0; range < 4; ++range)
+                last = qMax(last, rankfile::decodename(r[5 * range].name).trimmed().mid(1).toInt());
+            ++last;
             QElapsedTimer took;
             took.start();
             const int done = saveas(next, qint16(last));
@@ -893,18 +963,16 @@ private slots:
                                     .arg(done)
                                     .arg(took.elapsed())
                                     .arg(described(folder))));
-            QCOMPARE(roundof(rankfile::read(file)), last);
+            QVERIFY(holds(readof(file), last));
             QCOMPARE(litter(folder), QStringList());
         }
         qInfo("%d kills in %lld ms", kills, bound.elapsed());
         QVERIFY(kills >= 60);
     }
 
-    // Three pupils of a class end their games together: Aki's game lets go of
-    // the lock slowly, Ben's reads slowly while it holds the lock, and Cho's
-    // saves meanwhile. No game may take the lock from another while that one
-    // still holds it, whatever it can find out about the other's process: all
-    // three entries stay.
+    // Three pupils of a class end their games together: Aki's game flushes
+    // and closes slowly, Ben's is slow between its read and its write, and
+    // Cho's saves meanwhile: all three entries stay.
     void threeAccountsWithSlowStepsKeepAllThreeEntries_data()
     {
         sharedfolders();
@@ -959,8 +1027,9 @@ private slots:
 
     // A pupil's save killed at a chosen step (strace kills it as it enters
     // that system call): the next pupil's save, of another account, stores
-    // all the same, and the list reads whole. Ben's save made the list and
-    // its lock before, so Aki's save makes only its copy.
+    // all the same, and the list reads whole. Ben's save made the list, its
+    // folder of entries and the base before, so Aki's save makes only its
+    // entry.
     void aSaveKilledAtAChosenStepNeverStopsAnotherAccountsSave_data()
     {
         QTest::addColumn<int>("foldermode");
@@ -1012,11 +1081,11 @@ private slots:
         QCOMPARE(litter(QFileInfo(file).path()), QStringList());
     }
 
-    // One pupil's save left an emptied copy behind (its disk was full, and
-    // another pupil's save put its copy into the list and emptied it), maybe
-    // also the lock file: both are that pupil's, in a sticky folder. Under
-    // protected_regular the kernel refuses any other account an open() with
-    // O_CREAT of them, so the next pupil's saves must open them without it.
+    // An earlier version left a pupil's emptied copy behind, maybe also its
+    // lock file: both that pupil's, in a sticky folder, and the list too.
+    // The store never opens the copy and the lock, and opens the list
+    // without O_CREAT (which protected_regular refuses for another account's
+    // file in a sticky folder): the next pupils' saves store.
     void anotherPupilsCopyAndLockInAStickyFolderDoNotStopTheNextSave_data()
     {
         QTest::addColumn<int>("foldermode");
@@ -1062,7 +1131,10 @@ private slots:
         QCOMPARE(listof(file, 0).mid(0, 3), (QStringList{QStringLiteral("Ben:50"), QStringLiteral("Cho:49"),
                                                          QStringLiteral(u"やまだ:48")}));
         QCOMPARE(int(statof(file).uid), int(aki.uid));
-        QCOMPARE(litter(QFileInfo(file).path()), QStringList());
+        QStringList earlier{QStringLiteral("tovak.rnk.new")};
+        if (lock)
+            earlier.prepend(QStringLiteral("tovak.rnk.lock"));
+        QCOMPARE(litter(QFileInfo(file).path()), earlier);
     }
 
     // A link named like the list, in a sticky folder everyone may write, is
@@ -1112,11 +1184,11 @@ private slots:
         const filestat st = statof(notes);
         QCOMPARE(int(st.uid), int(aki.uid));
         QCOMPARE(int(st.mode), 0644);
-        // A link that is followed has the list's lock beside the file it
+        // A link that is followed has the list's entries beside the file it
         // leads to, where every game that follows it meets the others.
         QStringList made = entries(home);
         made.removeAll(QStringLiteral("notes.txt"));
-        QCOMPARE(made, followed ? QStringList{QStringLiteral("notes.txt.lock")} : QStringList());
+        QCOMPARE(made, followed ? QStringList{QStringLiteral("notes.txt.d")} : QStringList());
     }
 
     // A teacher keeps copies of the list beside it under names of their own.
@@ -1191,20 +1263,20 @@ private slots:
             return double(least) / 1e6;
         };
         qint16 k = 1;
-        const double readnormal = best([&] { rankfile::read(normal); });
-        const double readhuge = best([&] { rankfile::read(huge); });
+        const double readnormal = best([&] { readof(normal); });
+        const double readhuge = best([&] { readof(huge); });
         const double savenormal = best([&] { QCOMPARE(storeround(normal, ++k), outcome::stored); });
         const double savehuge = best([&] { QCOMPARE(storeround(huge, ++k), outcome::stored); });
         qInfo("load %.2f ms against %.2f ms, save %.2f ms against %.2f ms", readhuge, readnormal, savehuge, savenormal);
         QVERIFY2(readhuge < readnormal + 5, qPrintable(QStringLiteral("load %1 ms").arg(readhuge)));
         QVERIFY2(savehuge < savenormal + 5, qPrintable(QStringLiteral("save %1 ms").arg(savehuge)));
-        QCOMPARE(roundof(rankfile::read(huge)), int(k));
+        QVERIFY(holds(readof(huge), k));
 
         // Peak memory of a process that loads and saves each list once.
         const auto peak = [&](const QString &file) -> long {
             const pid_t child = ::fork();
             if (child == 0) {
-                rankfile::read(file);
+                readof(file);
                 ::_exit(storeround(file, 7) == outcome::stored ? 0 : 1);
             }
             int status = 0;
@@ -1256,7 +1328,7 @@ private slots:
             return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
         };
         QCOMPARE(start(), own);
-        QCOMPARE(contents(own), earlier);
+        QCOMPARE(contents(own), earlierfile(blanktail()));
         QCOMPARE(int(statof(own).uid), int(aki.uid));
 
         // The pupil's own list from now on: a later start copies nothing.
@@ -1264,6 +1336,253 @@ private slots:
         write(own, mine);
         QCOMPARE(start(), own);
         QCOMPARE(contents(own), mine);
+    }
+
+    // Three computers of a room (each its own host name, machine-id and
+    // clock), four games on each, commit to one list at the same instant,
+    // round after round. No lock joins them (none is taken at all): every
+    // entry is kept, and no game is told anything.
+    void gamesOnThreeComputersWithoutACommonLockLoseNothing()
+    {
+        if (const QString why = cannotplayelsewhere(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
+        const computer pcs[] = {othercomputer(dir, QStringLiteral("pc-21"), QStringLiteral("+0s")),
+                                othercomputer(dir, QStringLiteral("pc-22"), QStringLiteral("+90s")),
+                                othercomputer(dir, QStringLiteral("pc-23"), QStringLiteral("-7m"))};
+        constexpr int rounds = 12, games = 12; // three of each range: all fit
+        int lost = 0, notices = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QCOMPARE(rankstore::reset(file), outcome::stored);
+            std::vector<std::unique_ptr<QProcess>> running;
+            for (int g = 0; g < games; ++g) {
+                auto p = std::make_unique<QProcess>();
+                p->start(QStringLiteral("sh"),
+                         commandof(nullptr, QStringLiteral("022"),
+                                   {QStringLiteral("commit"), file, QString::number(g % 4),
+                                    QString::number(10 + g + round), QStringLiteral("g%1r%2").arg(g).arg(round)},
+                                   &pcs[g % 3]));
+                running.push_back(std::move(p));
+            }
+            for (auto &p : running)
+                QVERIFY(says(*p, "loaded"));
+            for (auto &p : running)
+                p->write("go\n");
+            for (auto &p : running)
+                QVERIFY(p->waitForBytesWritten(20000));
+            for (auto &p : running) {
+                const QStringList out = finish(*p);
+                QVERIFY2(!out.isEmpty() && out.last().startsWith(QLatin1String("done")),
+                         qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
+                notices += int(out.size()) - 1;
+            }
+            const auto now = readof(file);
+            for (int g = 0; g < games; ++g) {
+                bool kept = false;
+                for (int p = 0; p < 5; ++p)
+                    kept = kept || now[5 * (g % 4) + p].name == rankfile::encodename(QStringLiteral("g%1r%2").arg(g).arg(round));
+                lost += kept ? 0 : 1;
+            }
+        }
+        qInfo("%d of %d entries lost, %d notices", lost, rounds * games, notices);
+        QCOMPARE(lost, 0);
+        QCOMPARE(notices, 0);
+    }
+
+    // Equal scores keep their order across computers whose clocks differ: the
+    // later commit (one that has seen the earlier) stands above, whichever
+    // clock is ahead.
+    void aLaterEqualScoreStandsAboveWhateverTheClocksSay_data()
+    {
+        QTest::addColumn<QString>("first");  // clock of the first game's computer
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the second an hour behind") << QStringLiteral("+30m") << QStringLiteral("-30m");
+        QTest::newRow("the second an hour ahead") << QStringLiteral("-30m") << QStringLiteral("+30m");
+        QTest::newRow("the second a day behind") << QStringLiteral("+1d") << QStringLiteral("+0s");
+    }
+    void aLaterEqualScoreStandsAboveWhateverTheClocksSay()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        if (const QString why = cannotplayelsewhere(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
+        const computer one = othercomputer(dir, QStringLiteral("pc-31"), first);
+        const computer two = othercomputer(dir, QStringLiteral("pc-32"), second);
+        for (const auto &[pc, name] : {std::pair{&one, QStringLiteral("First")}, std::pair{&two, QStringLiteral("Second")}}) {
+            QProcess p;
+            p.start(QStringLiteral("sh"), commandof(nullptr, QStringLiteral("022"),
+                                                    {QStringLiteral("commit"), file, QStringLiteral("2"),
+                                                     QStringLiteral("30"), name},
+                                                    pc));
+            QVERIFY(says(p, "loaded"));
+            QVERIFY(tell(p, "go\n"));
+            QCOMPARE(finish(p).size(), 1);
+        }
+        QCOMPARE(listof(file, 2).mid(0, 2), (QStringList{QStringLiteral("Second:30"), QStringLiteral("First:30")}));
+        QCOMPARE(recordof(contents(file), 11), record(field("Second    "), 30));
+    }
+
+    // A reset racing commits ends, for each commit, as one of the two orders:
+    // the commit stands after the reset or was blanked by it. What the reset
+    // blanked never comes back: later commits and loads add only themselves.
+    void aResetRacingCommitsNeverBringsABlankedListBack()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(file, earlierfile(blanktail()));
+        QList<entry> games;
+        for (int i = 0; i < 6; ++i)
+            games << entry{45 + (i % 3), QStringLiteral("c%1").arg(i)};
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const entry &g : games) {
+            running.push_back(startwriter(nullptr, {QStringLiteral("commit"), file, QStringLiteral("1"),
+                                                    QString::number(g.score), g.name}));
+            QVERIFY(running.back() && says(*running.back(), "loaded"));
+        }
+        const auto resetter = startwriter(nullptr, {QStringLiteral("reset"), file});
+        QVERIFY(resetter);
+        for (auto &p : running)
+            QVERIFY(tell(*p, "go\n"));
+        QCOMPARE(finish(*resetter), QStringList{QStringLiteral("done %1").arg(int(outcome::stored))});
+        for (auto &p : running)
+            QVERIFY(!finish(*p).isEmpty());
+        const QStringList after = listof(file, 1);
+        // Whatever stands is one of the racing commits; the list found before
+        // (Ken 44, たろう 39, ...) is gone in every range.
+        for (const QString &e : after)
+            QVERIFY2(e == QStringLiteral(":0") || e.startsWith(u'c'), qPrintable(after.join(u' ')));
+        QCOMPARE(listof(file, 0).first(), QStringLiteral(":0"));
+        QCOMPARE(listof(file, 2).first(), QStringLiteral(":0"));
+        QCOMPARE(playtogether(file, 1, {entry{5, QStringLiteral("Late")}}).size(), 1);
+        QStringList expected = after;
+        expected.insert(expected.indexOf(QStringLiteral(":0")) < 0 ? 5 : expected.indexOf(QStringLiteral(":0")),
+                        QStringLiteral("Late:5"));
+        QCOMPARE(listof(file, 1), expected.mid(0, 5));
+        QCOMPARE(listof(file, 0).first(), QStringLiteral(":0"));
+    }
+
+    // A folder as the teacher's set-up leaves it (root's, the class's group,
+    // 3775; the list, its folder of entries and the base made by root
+    // beforehand): whatever one pupil does there with his own account, a
+    // classmate's save is stored, his earlier entry stays, and the list file
+    // shows both once the save has rewritten it.
+    void noTrickOfOnePupilStopsOrLosesAClassmatesSaveInASetUpFolder_data()
+    {
+        QTest::addColumn<QString>("trick");
+        for (const char *t : {"a FIFO named like an entry", "a folder named like an entry",
+                              "a link named like an entry, to Ben's", "a copy of Ben's entry under another name",
+                              "a hard link of Ben's entry under another name", "a forged reset",
+                              "a forged base", "a forged entry with the top counter", "garbage over the list",
+                              "the list emptied", "Ben's entry removed", "a huge file named like an entry",
+                              "an earlier version's lock 0600 and a forged complete copy"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void noTrickOfOnePupilStopsOrLosesAClassmatesSaveInASetUpFolder()
+    {
+        QFETCH(QString, trick);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, 03775);
+        QVERIFY(!file.isEmpty());
+        write(file, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(file));
+        const QString d = file + QStringLiteral(".d");
+        chownmod(file, 0, classgroup, 0664);
+        chownmod(d, 0, classgroup, 03775);
+        chownmod(d + QStringLiteral("/base"), 0, classgroup, 0444);
+        auto out = playtogether(file, 3, {entry{33, QStringLiteral("Ben")}}, &ben);
+        QCOMPARE(out.size(), 1);
+        const QStringList bens = entries(d).filter(QRegularExpression(QStringLiteral("\\.e$")));
+        QCOMPARE(bens.size(), 1);
+        const QString benfile = d + QLatin1Char('/') + bens.first();
+        const QString odd = d + QStringLiteral("/09999999999.000000.9.00000000000000cc.pc.e");
+
+        // Root makes the hard link for Aki, as protected_hardlinks = 0 would
+        // let him.
+        if (trick.startsWith(QLatin1String("a hard link")))
+            QCOMPARE(::link(QFile::encodeName(benfile).constData(), QFile::encodeName(odd).constData()), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            becomeaccount(&aki);
+            ::umask(022);
+            const QByteArray o = QFile::encodeName(odd);
+            int r = 0;
+            if (trick == QLatin1String("a FIFO named like an entry"))
+                r = ::mkfifo(o.constData(), 0666);
+            else if (trick == QLatin1String("a folder named like an entry"))
+                r = ::mkdir(o.constData(), 0777);
+            else if (trick.startsWith(QLatin1String("a link named")))
+                r = ::symlink(QFile::encodeName(benfile).constData(), o.constData());
+            else if (trick.startsWith(QLatin1String("a copy of Ben's")))
+                write(odd, contents(benfile));
+            else if (trick == QLatin1String("a forged reset") || trick == QLatin1String("a forged base")
+                     || trick == QLatin1String("a forged entry with the top counter")) {
+                rankentry::entry e;
+                e.what = trick == QLatin1String("a forged reset")  ? rankentry::resetkind
+                         : trick == QLatin1String("a forged base") ? rankentry::basekind
+                                                                   : rankentry::commitkind;
+                e.counter = e.what == rankentry::basekind ? 0 : std::numeric_limits<quint64>::max();
+                e.file = e.what == rankentry::basekind    ? QStringLiteral("base.1")
+                         : e.what == rankentry::resetkind ? QFileInfo(odd).completeBaseName() + QStringLiteral(".r")
+                                                          : QFileInfo(odd).fileName();
+                e.range = 0;
+                e.score = 50;
+                e.name = field("Aki       ");
+                rankfile::records forged;
+                forged.fill({field("Forged    "), 50});
+                e.base = forged;
+                write(d + QLatin1Char('/') + e.file, rankentry::encode(e));
+            } else if (trick == QLatin1String("garbage over the list"))
+                write(file, QByteArray(900, 'x'));
+            else if (trick == QLatin1String("the list emptied"))
+                r = ::truncate(QFile::encodeName(file).constData(), 0);
+            else if (trick == QLatin1String("Ben's entry removed"))
+                r = ::unlink(QFile::encodeName(benfile).constData()) == 0 ? 1 : 0; // must be refused
+            else if (trick.startsWith(QLatin1String("a huge file")))
+                write(odd, QByteArray(8 << 20, 'x'));
+            else if (trick.startsWith(QLatin1String("an earlier version's lock"))) {
+                r = ::open(QFile::encodeName(file + QStringLiteral(".lock")).constData(), O_CREAT | O_WRONLY, 0600) < 0;
+                write(file + QStringLiteral(".new"), copyfor(QByteArray(900, '\0')));
+            }
+            ::_exit(r == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the trick could not be played");
+        QVERIFY(QFileInfo::exists(benfile));
+
+        ::alarm(60);
+        out = playtogether(file, 3, {entry{20, QStringLiteral("Bo")}}, &ben);
+        ::alarm(0);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].filter(QStringLiteral("notice")), QStringList());
+        const QStringList now = listof(file, 3);
+        QVERIFY2(now.startsWith(QStringLiteral("Ben:33")) || trick == QLatin1String("a forged entry with the top counter"),
+                 qPrintable(now.join(u' ')));
+        QVERIFY2(now.contains(QStringLiteral("Ben:33")) && now.contains(QStringLiteral("Bo:20")), qPrintable(now.join(u' ')));
+        QCOMPARE(contents(file), rankfile::compose(readof(file)));
+        QCOMPARE(listof(file, 2).first(), QStringLiteral(u"佐藤:50"));
+    }
+
+    // A folder named by the teacher that is empty (the mount point of a file
+    // server that went away): the pupil is told when the window opens that
+    // his score cannot be saved, and nothing is made there.
+    void aNamedFolderWithoutItsListIsNeverWritten()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tovak.rnk"));
+        const auto p = startwriter(nullptr, {QStringLiteral("--named"), QStringLiteral("commit"), file,
+                                             QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("Aoi")});
+        QVERIFY(p);
+        QVERIFY(tell(*p, "go\n"));
+        const QStringList out = finish(*p);
+        QCOMPARE(out.filter(QStringLiteral("notice")), QStringList{QStringLiteral(u"notice 保存できません")});
+        QVERIFY2(out.contains(QStringLiteral("loaded -1")), qPrintable(out.join(u'|')));
+        QVERIFY(entries(dir.path()).isEmpty());
     }
 };
 

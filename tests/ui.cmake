@@ -13,3 +13,9 @@ tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESTGIO REQUIRED IMPORTED_TARGET gio-2.0)
 tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)
+# The command line and the teacher's commands, run as the real program
+# without a display.
+tovak_test(test_commandline SOURCES test_commandline.cpp LIBS commandline)
+target_compile_definitions(test_commandline PRIVATE TOVAK="$<TARGET_FILE:tovak>" RANKWRITER="$<TARGET_FILE:rankwriter>"
+                                                 TOVAK_VERSION="${PROJECT_VERSION}")
+add_dependencies(test_commandline tovak rankwriter)

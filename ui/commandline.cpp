@@ -148,7 +148,9 @@ commandline readcommandline(const QStringList &arguments)
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
             return mistake(QStringLiteral(u"知らないオプションです: %1").arg(unknown.first()));
-        return mistake(QStringLiteral(u"--rankings のあとにフォルダーがありません"));
+        if (parser.errorText().startsWith(QLatin1String("Missing value")))
+            return mistake(QStringLiteral(u"--rankings のあとにフォルダーがありません"));
+        return mistake(QStringLiteral(u"オプションの書き方がちがいます（%1）").arg(parser.errorText()));
     }
     commandline line;
     if (parser.isSet(help)) {

@@ -240,9 +240,10 @@ Form3 *Form1::loadranking()
     form3 = f;
     connect(f, &Form3::unloaded, this, [this, f] {
         // A view window still saving when a game's end made the next one
-        // goes later: it is not that one.
-        if (form3 == f)
-            form3.clear();
+        // goes later, behind that one, which keeps the focus.
+        if (form3 != f)
+            return;
+        form3.clear();
         // As on a desktop where closing the active window activates the one
         // it came from: a player who was in the ranking window (or in its
         // reset question) comes back to the main window.

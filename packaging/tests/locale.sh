@@ -64,7 +64,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for flag in --help --version; do
   out=$(env -i "$program" "$flag") || fail "$flag without a display ended with status $?"
   case "$flag" in
-    --help) grep -q -- '--rankings <' <<<"$out" || fail "--help printed: $out" ;;
+    --help) grep -q -- '--rankings フォルダー' <<<"$out" || fail "--help printed: $out" ;;
     --version) [ "$out" = "tovak $version" ] || fail "--version printed: $out" ;;
   esac
   echo "$flag without a display: printed and ended with 0"

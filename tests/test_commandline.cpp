@@ -1,0 +1,340 @@
+// The game's command line: what each option asks for, the help as a
+// terminal shows it, and the real program run without any display for its
+// help, its version, its mistakes and the teacher's two commands: the
+// set-up of a class folder (as root) that the game and a pupil then use, and
+// the printed list.
+
+#include "commandline.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+#include <cwchar>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString tovak = QStringLiteral(TOVAK);
+const QString rankwriter = QStringLiteral(RANKWRITER);
+
+// XDG_CONFIG_DIRS of this process: a folder with no setting in it.
+QTemporaryDir *noconfig = nullptr;
+
+struct ran {
+    int code = -1;
+    QString out, err;
+};
+
+// The real program in an environment without any display, as in a root
+// shell over SSH.
+ran run(const QStringList &args, const QMap<QString, QString> &extra = {}, const QString &workdir = {},
+        const QStringList &prefix = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QLatin1String(v));
+    env.insert(u"XDG_CONFIG_DIRS"_s, noconfig->path());
+    for (auto i = extra.begin(); i != extra.end(); ++i)
+        env.insert(i.key(), i.value());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!workdir.isEmpty())
+        p.setWorkingDirectory(workdir);
+    if (prefix.isEmpty())
+        p.start(tovak, args);
+    else
+        p.start(prefix.first(), prefix.mid(1) + QStringList{tovak} + args);
+    ran r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the fixture");
+}
+
+QByteArray record(const QByteArray &name10, qint16 score)
+{
+    return name10 + char(score & 0xff) + char((score >> 8) & 0xff);
+}
+
+// Columns in a terminal, by the C library's own table.
+int terminalcolumns(const QString &t)
+{
+    int n = 0;
+    for (const char32_t c : t.toUcs4())
+        n += std::max(0, ::wcwidth(wchar_t(c)));
+    return n;
+}
+
+QString describe(const commandline &l)
+{
+    static const char *jobs[] = {"play", "say", "printrankings", "setupclass"};
+    return u"%1 %2 [%3] [%4] [%5] %6"_s.arg(QLatin1String(jobs[l.what])).arg(l.code).arg(l.folder, l.classfolder,
+                                                                                    l.group)
+        .arg(l.setting ? u"setting"_s : u"nosetting"_s);
+}
+
+} // namespace
+
+class testcommandline : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachOptionAsksForItsJob_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("read"); // '@' for the working folder
+        QTest::newRow("nothing: the game, no folder named") << QStringList() << "play 0 [] [] [] setting";
+        QTest::newRow("a folder") << QStringList{"--rankings", "/srv/x"} << "play 0 [/srv/x] [] [] setting";
+        QTest::newRow("a folder after an equals sign, cleaned")
+            << QStringList{"--rankings=/srv/other/"} << "play 0 [/srv/other] [] [] setting";
+        QTest::newRow("a relative folder, from the working folder")
+            << QStringList{"--rankings", "lists/../class"} << "play 0 [@/class] [] [] setting";
+        QTest::newRow("Qt's own options are passed over")
+            << QStringList{"-platform", "offscreen", "--style=fusion", "-reverse", "--rankings", "/srv/x"}
+            << "play 0 [/srv/x] [] [] setting";
+        QTest::newRow("the printed list") << QStringList{"--print-rankings"} << "printrankings 0 [] [] [] setting";
+        QTest::newRow("the printed list of a folder")
+            << QStringList{"--print-rankings", "--rankings", "/srv/x"} << "printrankings 0 [/srv/x] [] [] setting";
+        QTest::newRow("the set-up") << QStringList{"--setup-class", "/srv/tovak", "students"}
+                                    << "setupclass 0 [] [/srv/tovak] [students] setting";
+        QTest::newRow("the set-up without the setting")
+            << QStringList{"--no-setting", "--setup-class", "room/", "1-2"}
+            << "setupclass 0 [] [@/room] [1-2] nosetting";
+        QTest::newRow("an unknown option") << QStringList{"--colour"} << "say 2 [] [] [] setting";
+        QTest::newRow("a folder missing") << QStringList{"--rankings"} << "say 2 [] [] [] setting";
+        QTest::newRow("a value where none goes") << QStringList{"--print-rankings=yes"} << "say 2 [] [] [] setting";
+        QTest::newRow("the set-up without its group")
+            << QStringList{"--setup-class", "/srv/tovak"} << "say 2 [] [] [] setting";
+        QTest::newRow("the set-up with another job")
+            << QStringList{"--setup-class", "/srv/tovak", "students", "--print-rankings"} << "say 2 [] [] [] setting";
+        QTest::newRow("--no-setting alone") << QStringList{"--no-setting"} << "say 2 [] [] [] setting";
+        QTest::newRow("a stray word") << QStringList{"class"} << "say 2 [] [] [] setting";
+        QTest::newRow("help") << QStringList{"--help"} << "say 0 [] [] [] setting";
+        QTest::newRow("help, short") << QStringList{"-h"} << "say 0 [] [] [] setting";
+        QTest::newRow("help with Qt's options") << QStringList{"--help-all"} << "say 0 [] [] [] setting";
+        QTest::newRow("the version") << QStringList{"-v"} << "say 0 [] [] [] setting";
+    }
+    void eachOptionAsksForItsJob()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, read);
+        const commandline l = readcommandline(QStringList{u"/usr/bin/tovak"_s} + args);
+        QCOMPARE(describe(l), QString(read).replace(u'@', QDir::currentPath()));
+        if (l.what == commandline::say && l.code != 0)
+            QVERIFY2(l.message.startsWith(u"tovak: "_s) && l.message.contains(u"--help"_s), qPrintable(l.message));
+    }
+
+    // The help is the game's own, in Japanese: every option's words in one
+    // column and its meaning in the next, aligned in a terminal where a wide
+    // character takes two columns; every option it shows is one the game
+    // takes.
+    void theHelpAlignsItsOptionsInATerminal()
+    {
+        const commandline l = readcommandline({u"tovak"_s, u"--help"_s});
+        QVERIFY(l.message.startsWith(u"使い方: tovak [オプション]\n"_s));
+        QVERIFY(!l.message.contains(u"Usage"_s) && !l.message.contains(u"Options"_s));
+        QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
+        QSet<int> columns;
+        QStringList words;
+        for (const QString &line : l.message.split(u'\n')) {
+            if (!line.startsWith(u"  -"_s))
+                continue;
+            const qsizetype gap = line.indexOf(u"  "_s, 2);
+            QVERIFY2(gap > 0, qPrintable(line));
+            qsizetype what = gap;
+            while (line[what] == u' ')
+                ++what;
+            columns << terminalcolumns(line.left(what));
+            words << line.mid(2, gap - 2);
+        }
+        QCOMPARE(columns.size(), 1);
+        QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--setup-class フォルダー グループ"_s,
+                                     u"--no-setting"_s, u"-h, --help"_s, u"-v, --version"_s}));
+        QVERIFY(l.message.contains(u"-platform"_s)); // and Qt's options are named as taken
+    }
+
+    void wideCharactersTakeTwoColumns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::newRow("ASCII") << u"--rankings"_s << 10;
+        QTest::newRow("kana and the long vowel mark") << u"フォルダー"_s << 10;
+        QTest::newRow("full-width digits and signs") << u"－２～２"_s << 8;
+        QTest::newRow("kanji") << u"成績一覧"_s << 8;
+        QTest::newRow("half-width kana") << u"ｶﾅ"_s << 2;
+        QTest::newRow("an accented Latin letter") << u"é"_s << 1;
+        QTest::newRow("mixed") << u"x の値"_s << 6;
+    }
+    void wideCharactersTakeTwoColumns()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QCOMPARE(columns(text), width);
+        QVERIFY(std::setlocale(LC_CTYPE, "C.UTF-8"));
+        QCOMPARE(terminalcolumns(text), width); // as the terminal's library counts them
+    }
+
+    // No display at all: the help, the version and mistakes are printed
+    // and the program ends, Qt's options being passed over.
+    void theProgramPrintsAndEndsWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // the start of standard output
+        QTest::addColumn<QString>("err"); // a part of standard error; empty: nothing there
+        QTest::newRow("help") << QStringList{"--help"} << 0 << u"使い方: tovak [オプション]\n"_s << QString();
+        QTest::newRow("help with a display named") << QStringList{"-display", ":99", "--help"} << 0
+                                                   << u"使い方: tovak"_s << QString();
+        QTest::newRow("the version") << QStringList{"--version"} << 0 << u"tovak " TOVAK_VERSION "\n"_s << QString();
+        QTest::newRow("an unknown option") << QStringList{"--colour"} << 2 << QString() << u"colour"_s;
+    }
+    void theProgramPrintsAndEndsWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const ran r = run(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), qPrintable(r.out));
+        QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.contains(err), qPrintable(r.err));
+    }
+
+    // The printed list: the file's place, then each range's best five with
+    // the names as the list shows them, from the folder named on the command
+    // line, else by the system-wide setting.
+    void thePrintedListShowsTheFourRangesBestFive()
+    {
+        QTemporaryDir dir, other, xdg;
+        QByteArray list = record("\x82\xe2\x82\xdc\x82\xbe    ", 48) + record("Ken       ", 44);
+        for (int s = 2; s < 5; ++s)
+            list += record(QByteArray(10, '\0'), 0);
+        list += record("\x97\xe9\x96\xd8\x89\xd4\x8e\x71  ", 35); // range 1, rank 1: 鈴木花子
+        for (int s = 6; s < 21; ++s)
+            list += record(QByteArray(10, '\0'), 0);
+        write(dir.filePath(u"tovak.rnk"_s), list);
+        write(other.filePath(u"tovak.rnk"_s), record("Other     ", 9));
+        QVERIFY(QDir(xdg.path()).mkdir(u"tovak.org"_s));
+        write(xdg.filePath(u"tovak.org/somiruta.conf"_s), "[General]\nrankings=" + dir.path().toUtf8() + "\n");
+
+        const ran r = run({u"--print-rankings"_s}, {{u"XDG_CONFIG_DIRS"_s, xdg.path()}});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        const QStringList lines = r.out.split(u'\n');
+        QCOMPARE(lines.mid(0, 9), (QStringList{u"成績一覧　%1/tovak.rnk"_s.arg(dir.path()), QString(),
+                                               u"ｘの値　－２～２"_s, u"  1  やまだ"_s + QString(7, u' ') + u"48"_s,
+                                               u"  2  Ken"_s + QString(10, u' ') + u"44"_s, u"  3"_s + QString(16, u' ') + u"0"_s,
+                                               u"  4"_s + QString(16, u' ') + u"0"_s, u"  5"_s + QString(16, u' ') + u"0"_s, QString()}));
+        QCOMPARE(lines.mid(9, 2), (QStringList{u"ｘの値　１～５"_s, u"  1  鈴木花子"_s + QString(5, u' ') + u"35"_s}));
+        QCOMPARE(lines.filter(u"ｘの値"_s).size(), 4);
+        QCOMPARE(lines.size(), 1 + 4 * 7 + 1);
+
+        const ran named = run({u"--print-rankings"_s, u"--rankings"_s, other.path()},
+                              {{u"XDG_CONFIG_DIRS"_s, xdg.path()}});
+        QCOMPARE(named.code, 0);
+        QVERIFY2(named.out.contains(u"  1  Other"_s + QString(9, u' ') + u"9"_s), qPrintable(named.out));
+    }
+
+    // A named folder without its list (a share that is not mounted): the
+    // folder and the reason, nothing printed as if the list were empty, and
+    // nothing made there.
+    void thePrintedListOfAFolderWithoutItsListSaysSo()
+    {
+        QTemporaryDir dir;
+        const ran r = run({u"--print-rankings"_s, u"--rankings"_s, dir.path()});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(dir.path()), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"理由："_s), qPrintable(r.err));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // The teacher's whole way, as root without a display: the set-up, the
+    // game's printed list from the setting it wrote, a pupil of the group
+    // saving into it, the list printed again with the pupil's name; and the
+    // set-up refused to anyone but root.
+    void aClassFolderSetUpFromTheTerminalIsTheOneTheGameUses()
+    {
+        QTemporaryDir top, xdg;
+        const QString folder = top.filePath(u"class"_s);
+        const QString refusedfolder = top.filePath(u"refused"_s);
+        const QStringList pupil{u"setpriv"_s, u"--reuid=4242"_s, u"--regid=4242"_s, u"--clear-groups"_s};
+        if (geteuid() != 0) {
+            const ran r = run({u"--setup-class"_s, refusedfolder, u"students"_s});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(u"root"_s), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(refusedfolder));
+            QSKIP("the set-up itself needs root; only its refusal was tried");
+        }
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const ran refused = run({u"--setup-class"_s, refusedfolder, u"students"_s}, {}, {}, pupil);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(u"root"_s), qPrintable(refused.err));
+        QVERIFY(!QFileInfo::exists(refusedfolder));
+
+        const QString groupname = u"tvkline%1"_s.arg(getpid());
+        const QMap<QString, QString> env{{u"XDG_CONFIG_DIRS"_s, xdg.path()}};
+        const ran made = run({u"--setup-class"_s, folder, groupname}, env);
+        const auto dropgroup = qScopeGuard([&] { QProcess::execute(u"groupdel"_s, {groupname}); });
+        QCOMPARE(made.code, 0);
+        QVERIFY2(made.out.contains(u"usermod -a -G %1 "_s.arg(groupname)), qPrintable(made.out));
+        const struct group *gr = getgrnam(QFile::encodeName(groupname).constData());
+        QVERIFY(gr);
+        const gid_t gid = gr->gr_gid;
+
+        ran printed = run({u"--print-rankings"_s}, env);
+        QCOMPARE(printed.code, 0);
+        QVERIFY2(printed.out.startsWith(u"成績一覧　%1/tovak.rnk\n"_s.arg(folder)), qPrintable(printed.out));
+
+        QProcess save;
+        QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+        penv.insert(u"XDG_CONFIG_DIRS"_s, xdg.path());
+        save.setProcessEnvironment(penv);
+        save.start(u"setpriv"_s, {u"--reuid=4242"_s, u"--regid=4242"_s, u"--groups=%1"_s.arg(gid), rankwriter,
+                                  u"--named"_s, u"commit"_s, folder + u"/tovak.rnk"_s, u"0"_s, u"33"_s, u"Mio"_s});
+        QVERIFY(save.waitForStarted());
+        save.write("\n");
+        save.closeWriteChannel();
+        QVERIFY(save.waitForFinished(20000));
+        const QString said = QString::fromUtf8(save.readAllStandardOutput());
+        QVERIFY2(said.contains(u"done"_s) && !said.contains(u"notice"_s), qPrintable(said + save.readAllStandardError()));
+
+        printed = run({u"--print-rankings"_s}, env);
+        QVERIFY2(printed.out.contains(u"  1  Mio"_s + QString(10, u' ') + u"33"_s), qPrintable(printed.out));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir empty;
+    noconfig = &empty;
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(empty.path()));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"somiruta"_s);
+    QCoreApplication::setOrganizationDomain(u"tovak.org"_s);
+    testcommandline test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_commandline.moc"
