@@ -64,6 +64,31 @@ extern "C" int link(const char *from, const char *to)
 
 namespace {
 
+// While set, rename() runs this instead; it returns what rename would, or 1
+// to go on to the real one.
+std::function<int(const char *from, const char *to)> renamehook;
+
+int realrename(const char *from, const char *to)
+{
+    using real = int (*)(const char *, const char *);
+    static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
+}
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to)
+{
+    if (renamehook) {
+        const int r = renamehook(from, to);
+        if (r != 1)
+            return r;
+    }
+    return realrename(from, to);
+}
+
+namespace {
+
 rankstore::failure lastwhy;
 
 // A commit of score at the top of range 0 under the name "Top", or with no
@@ -332,6 +357,7 @@ private slots:
         QFile::remove(qttest);
         QDir(qttest).removeRecursively();
         linkrace = nullptr;
+        renamehook = nullptr;
     }
 
     // The list an earlier version left is where the store starts: read as
@@ -1240,6 +1266,63 @@ private slots:
         QVERIFY(rankstore::prepare(second));
         linkrace = nullptr;
         QCOMPARE(listof(second, 0).first(), u"やまだ:48"_qs);
+    }
+
+    // A base someone removed after commits stood is not taken in again from
+    // the list file, which holds those commits already: they stand on blank
+    // lists, once each, and the next save is stored.
+    void aBaseRemovedAfterCommitsIsNeverTakenInAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 0, 49, QStringLiteral("Aki")), outcome::stored);
+        QVERIFY(QFile::remove(path + QStringLiteral(".d/base")));
+        QCOMPARE(listof(path, 0), (QStringList{"Aki:49", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(commitas(path, 0, 30, QStringLiteral("Ben")), outcome::stored);
+        QCOMPARE(listof(path, 0), (QStringList{"Aki:49", "Ben:30", ":0", ":0", ":0"}));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".d/base")));
+    }
+
+    // The commit point is the rename of the whole entry to its own name. When
+    // it fails, what the pupil is told holds: "not recorded" only where the
+    // entry can no longer appear (its temporary file is gone), "stored" where
+    // the rename took place and only its answer was lost, and "unsure" where
+    // neither can be known (the server may still carry it out).
+    void aCommitPointThatFailsIsToldAsWhatItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("done");
+        QTest::newRow("refused, never done") << QStringLiteral("refused") << int(outcome::failed);
+        QTest::newRow("done, its answer lost") << QStringLiteral("lost") << int(outcome::stored);
+        QTest::newRow("neither done nor undone") << QStringLiteral("unsure") << int(outcome::unsure);
+    }
+    void aCommitPointThatFailsIsToldAsWhatItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, done);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        const QString aside = dir.filePath(QStringLiteral("in flight"));
+        renamehook = [&](const char *from, const char *to) {
+            if (!QFile::decodeName(from).contains(QStringLiteral("/tmp.")))
+                return 1;
+            if (kind == QLatin1String("lost"))
+                realrename(from, to);
+            else if (kind == QLatin1String("unsure"))
+                realrename(from, QFile::encodeName(aside).constData()); // still on its way
+            errno = EIO;
+            return -1;
+        };
+        const outcome got = rewrite(path, 49);
+        renamehook = nullptr;
+        QCOMPARE(int(got), done);
+        QCOMPARE(lastwhy.error, done == int(outcome::stored) ? 0 : EIO);
+        QCOMPARE(commits(path).size(), done == int(outcome::stored) ? 1 : 0);
+        QVERIFY(temporaries(path).isEmpty());
+        QCOMPARE(listof(path, 0).first(), done == int(outcome::stored) ? QStringLiteral("Top:49") : u"やまだ:48"_qs);
     }
 
     // In a class folder (its group or everyone may write) only its owner or
