@@ -28,8 +28,9 @@
 #               end within the deadline (DEADLINE seconds, 6 by default, and
 #               2 s to start and end the process) with a notice
 #
-# Exits 0 when every check held, 1 with what failed, 77 when the lab cannot
-# be made here.
+# After each case, the folder of this machine's disk beneath the mount point
+# must still be empty. Exits 0 when every check held, 1 with what failed, 77
+# when the lab cannot be made here.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lab.sh"
@@ -194,9 +195,7 @@ case_vanished() {
     game_commit gone 1 "$f" 1 20 gone "$mode"
     echo "committing in the vanished folder ($mode): $(game_notices gone | tr '\n' ' ')$(game_done gone && echo done)"
     game_notices gone | grep -q . || fail "the game gave no notice in a folder whose share has gone"
-    local left
-    left=$(find "$lab/class" -mindepth 1)
-    [ -z "$left" ] || fail "the game wrote into the empty local folder: $(printf '%s ' $left)"
+    # Nothing in the empty local folder: checked after every case, below.
 }
 
 case_deadline() {
@@ -236,5 +235,9 @@ case $case in stalled | late | stopsave) lab_need strace ;; esac
 lab_up "$kind" 2
 LIMIT=90
 "case_$case"
+# Under every computer's mount lies a folder of this machine's disk, which
+# no save may ever reach, whatever happened to the share.
+left=$(find "$lab/class" -mindepth 1)
+[ -z "$left" ] || fail "a game wrote beneath the mount point, on this machine's disk: $(printf '%s ' $left)"
 [ $failed -eq 0 ] && echo "$kind $case: every check held"
 exit $failed
