@@ -630,6 +630,9 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
 
 outcome reset(const listfile &l, failure *why)
 {
+    // A place that cannot take it fails as such, whoever asks.
+    if (site first; !locate(l, first, why) || !check(first, true, why))
+        return outcome::failed;
     failure may;
     if (!mayreset(l, &may)) {
         if (why && why->step.isEmpty())
