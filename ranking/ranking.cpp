@@ -81,6 +81,10 @@ void ranking::loadranking()
             rankstore::create(l);
             result->read = rankstore::read(l, result->table, &result->readwhy);
             result->writable = rankstore::writable(l, &result->writewhy);
+            // Another computer's last save may not have seen a commit of
+            // the same moment: the list file catches up at the next view.
+            if (result->read && result->writable)
+                rankstore::refresh(l);
             result->mayreset = rankstore::mayreset(l);
         },
         deadlinems,

@@ -673,6 +673,22 @@ bool create(const listfile &l, failure *why)
     return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
 }
 
+bool refresh(const listfile &l, failure *why)
+{
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !s.hasentries || !scan(s, got, why))
+        return false;
+    const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+    const qsizetype used = rankfile::readslots * rankfile::recordsize;
+    if (listhead(s).left(used) == bytes.left(used))
+        return true;
+    failure w;
+    if (!check(s, true, &w))
+        return fail(why, w.folder, w.step, w.path, w.error);
+    return writelist(s, bytes, why);
+}
+
 bool prepare(const listfile &l, failure *why)
 {
     site s;

@@ -123,6 +123,12 @@ bool mayreset(const listfile &list, failure *why = nullptr);
 // the list has been seen. Nothing else is made.
 bool create(const listfile &list, failure *why = nullptr);
 
+// When the list file's records 1..21 differ from what the entries hold (a
+// save on another computer whose rewrite did not see a commit of the same
+// moment, a stale write that landed late), writes it from the entries;
+// nothing otherwise. For a load that may write.
+bool refresh(const listfile &list, failure *why = nullptr);
+
 // Makes what is missing: the list at 900 bytes (not in a named folder), the
 // folder of entries with the list folder's mode, and the base from the list
 // as it stands. For the first view of a place, and for the teacher's set-up,

@@ -1268,6 +1268,27 @@ private slots:
         QCOMPARE(listof(second, 0).first(), u"やまだ:48"_qs);
     }
 
+    // A list file that lags behind the entries (another computer's rewrite
+    // did not see a commit of the same moment, or an old write landed late)
+    // is written again from them by a load that may write; one that holds
+    // what the entries hold is left as it is, whatever its records 22..75.
+    void aListFileBehindItsEntriesIsWrittenAgainAndAnUpToDateOneIsLeft()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stale = earlierfile(strangetail());
+        write(path, stale);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(recordof(contents(path), 16), record(field("Aki       "), 45));
+        QByteArray uptodate = contents(path);
+        uptodate.replace(21 * 12, 12, record(field("leftover  "), 22));
+        write(path, uptodate);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(contents(path), uptodate);
+    }
+
     // A base someone removed after commits stood is not taken in again from
     // the list file, which holds those commits already: they stand on blank
     // lists, once each, and the next save is stored.
