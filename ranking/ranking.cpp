@@ -85,7 +85,10 @@ void ranking::loadranking()
             // the same moment: the list file catches up at the next view.
             if (result->read && result->writable)
                 rankstore::refresh(l);
-            result->mayreset = rankstore::mayreset(l);
+            // Only a refusal is a refusal: a folder that cannot be found
+            // is told as such by the reset itself.
+            rankstore::failure refused;
+            result->mayreset = rankstore::mayreset(l, &refused) || refused.error != EPERM;
         },
         deadlinems,
         [this, result, score, range, token = alive](bool intime) {
