@@ -221,13 +221,10 @@ bool check(site &s, bool forwrite, failure *why)
     }
     if (d != 0)
         return fail(why, s.folder, QStringLiteral("finding the entries"), s.entries, d);
-    if (S_ISLNK(s.entriesst.st_mode)) {
-        if (!mayfollow(s.entries, s.entriesst.st_uid))
-            return blocked(why, s.folder, QStringLiteral("following the link"), s.entries, refusedlink, s.entriesst);
-        const struct stat link = s.entriesst;
-        if (rankio::statpath(native(s.entries), s.entriesst, true) != 0 || !S_ISDIR(s.entriesst.st_mode))
-            return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, link);
-    }
+    // A link there could lead the class's entries into a folder its maker
+    // may empty: never followed.
+    if (S_ISLNK(s.entriesst.st_mode))
+        return blocked(why, s.folder, QStringLiteral("following the link"), s.entries, refusedlink, s.entriesst);
     if (!S_ISDIR(s.entriesst.st_mode))
         return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, s.entriesst);
     if (!mayaccess(s.entries, forwrite ? W_OK | X_OK : R_OK | X_OK))
@@ -447,10 +444,19 @@ rankentry::resetrule resetrule(const site &s)
     return [folder](const entry &e) { return e.owner == 0 || e.owner == folder.st_uid || !othersmaywrite(folder); };
 }
 
+// The list the commits are replayed onto: the base; before the first
+// commit, the list file as it stands. Commits without a base (someone
+// removed it) go onto blank lists: the list file holds them already, and
+// taking it again would count them twice.
 rankfile::records found(const site &s, const scanned &got)
 {
     if (got.base)
         return got.base->base;
+    if (!got.entries.empty()) {
+        rankfile::records blanks;
+        blanks.fill(rankfile::blank());
+        return blanks;
+    }
     return rankfile::parse(listhead(s));
 }
 
@@ -460,8 +466,11 @@ rankfile::records found(const site &s, const scanned &got)
 bool makebase(site &s, scanned &got, failure *why)
 {
     for (int tries = 0; tries < 3 && !got.base; ++tries) {
-        if (!got.entries.empty())
-            return fail(why, s.folder, QStringLiteral("reading the base"), in(s, basename(0)), ENOENT);
+        if (!got.entries.empty()) {
+            std::fprintf(stderr, "tovak: %s is gone; the commits are kept on blank lists\n",
+                         qPrintable(in(s, basename(0))));
+            return true;
+        }
         if (got.freebase < 0)
             return fail(why, s.folder, QStringLiteral("making the base"), in(s, basename(0)), EEXIST);
         entry b;
@@ -621,6 +630,9 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
 
 outcome reset(const listfile &l, failure *why)
 {
+    // A place that cannot take it fails as such, whoever asks.
+    if (site first; !locate(l, first, why) || !check(first, true, why))
+        return outcome::failed;
     failure may;
     if (!mayreset(l, &may)) {
         if (why && why->step.isEmpty())
@@ -659,6 +671,22 @@ bool create(const listfile &l, failure *why)
     if (!locate(l, s, why) || !check(s, true, why))
         return false;
     return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
+}
+
+bool refresh(const listfile &l, failure *why)
+{
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !s.hasentries || !scan(s, got, why))
+        return false;
+    const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+    const qsizetype used = rankfile::readslots * rankfile::recordsize;
+    if (listhead(s).left(used) == bytes.left(used))
+        return true;
+    failure w;
+    if (!check(s, true, &w))
+        return fail(why, w.folder, w.step, w.path, w.error);
+    return writelist(s, bytes, why);
 }
 
 bool prepare(const listfile &l, failure *why)

@@ -64,6 +64,31 @@ extern "C" int link(const char *from, const char *to)
 
 namespace {
 
+// While set, rename() runs this instead; it returns what rename would, or 1
+// to go on to the real one.
+std::function<int(const char *from, const char *to)> renamehook;
+
+int realrename(const char *from, const char *to)
+{
+    using real = int (*)(const char *, const char *);
+    static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
+}
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to)
+{
+    if (renamehook) {
+        const int r = renamehook(from, to);
+        if (r != 1)
+            return r;
+    }
+    return realrename(from, to);
+}
+
+namespace {
+
 rankstore::failure lastwhy;
 
 // A commit of score at the top of range 0 under the name "Top", or with no
@@ -332,6 +357,7 @@ private slots:
         QFile::remove(qttest);
         QDir(qttest).removeRecursively();
         linkrace = nullptr;
+        renamehook = nullptr;
     }
 
     // The list an earlier version left is where the store starts: read as
@@ -1067,6 +1093,56 @@ private slots:
         }
     }
 
+    // In a shared folder the teacher did not set up, a pupil who makes the
+    // list or its folder of entries first, for himself alone (0600, 0700),
+    // or puts a FIFO or a directory there, blocks his classmates' saves;
+    // the failure names that file and its owner, so that a notice can, and
+    // nothing of the classmate's is written anywhere else.
+    void aFileAPupilMadeFirstForHimselfIsNamedWithItsOwner_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("the list, 0600") << QStringLiteral("list") << EACCES;
+        QTest::newRow("the folder of entries, 0700") << QStringLiteral("entries") << EACCES;
+        QTest::newRow("a FIFO at the list") << QStringLiteral("fifo") << EISDIR;
+        QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << EISDIR;
+    }
+    void aFileAPupilMadeFirstForHimselfIsNamedWithItsOwner()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        if (::geteuid() != 0)
+            QSKIP("only root can make files of other accounts and run a save as one");
+        QTemporaryDir top;
+        const QString folder = classfolder(top, 01777, 0, 0);
+        QVERIFY(!folder.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        const QString d = path + QStringLiteral(".d");
+        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") ? path : d;
+        if (what == QLatin1String("list"))
+            write(path, earlierfile(blanktail()));
+        else if (what == QLatin1String("entries"))
+            QVERIFY(QDir().mkdir(d));
+        else if (what == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        else
+            write(d, "not a folder");
+        if (what == QLatin1String("entries"))
+            write(path, earlierfile(blanktail()));
+        QVERIFY(giveto(blocker, aki.uid, aki.gid) && setmode(blocker, what == QLatin1String("entries") ? 0700 : 0600));
+        if (what == QLatin1String("entries"))
+            QVERIFY(giveto(path, aki.uid, aki.gid) && setmode(path, 0666));
+        const QStringList before = entries(folder);
+
+        const QByteArray said = as(ben, [&] {
+            rankstore::failure why;
+            const outcome done = rankstore::commit(path, 0, 49, field("Ben       "), &why);
+            return QStringLiteral("%1 %2 %3 %4").arg(int(done)).arg(why.error).arg(why.blocker).arg(why.owner).toUtf8();
+        });
+        QCOMPARE(said, QStringLiteral("%1 %2 %3 61001").arg(int(outcome::failed)).arg(error).arg(blocker).toUtf8());
+        QCOMPARE(entries(folder), before);
+    }
+
     // A sparse file of 1 GiB whose first 900 bytes are a list costs what a
     // 900-byte file does: only its head is read and written, its tail is
     // neither copied nor filled in, and memory stays small.
@@ -1240,6 +1316,84 @@ private slots:
         QVERIFY(rankstore::prepare(second));
         linkrace = nullptr;
         QCOMPARE(listof(second, 0).first(), u"やまだ:48"_qs);
+    }
+
+    // A list file that lags behind the entries (another computer's rewrite
+    // did not see a commit of the same moment, or an old write landed late)
+    // is written again from them by a load that may write; one that holds
+    // what the entries hold is left as it is, whatever its records 22..75.
+    void aListFileBehindItsEntriesIsWrittenAgainAndAnUpToDateOneIsLeft()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stale = earlierfile(strangetail());
+        write(path, stale);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(recordof(contents(path), 16), record(field("Aki       "), 45));
+        QByteArray uptodate = contents(path);
+        uptodate.replace(21 * 12, 12, record(field("leftover  "), 22));
+        write(path, uptodate);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(contents(path), uptodate);
+    }
+
+    // A base someone removed after commits stood is not taken in again from
+    // the list file, which holds those commits already: they stand on blank
+    // lists, once each, and the next save is stored.
+    void aBaseRemovedAfterCommitsIsNeverTakenInAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 0, 49, QStringLiteral("Aki")), outcome::stored);
+        QVERIFY(QFile::remove(path + QStringLiteral(".d/base")));
+        QCOMPARE(listof(path, 0), (QStringList{"Aki:49", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(commitas(path, 0, 30, QStringLiteral("Ben")), outcome::stored);
+        QCOMPARE(listof(path, 0), (QStringList{"Aki:49", "Ben:30", ":0", ":0", ":0"}));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".d/base")));
+    }
+
+    // The commit point is the rename of the whole entry to its own name. When
+    // it fails, what the pupil is told holds: "not recorded" only where the
+    // entry can no longer appear (its temporary file is gone), "stored" where
+    // the rename took place and only its answer was lost, and "unsure" where
+    // neither can be known (the server may still carry it out).
+    void aCommitPointThatFailsIsToldAsWhatItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("done");
+        QTest::newRow("refused, never done") << QStringLiteral("refused") << int(outcome::failed);
+        QTest::newRow("done, its answer lost") << QStringLiteral("lost") << int(outcome::stored);
+        QTest::newRow("neither done nor undone") << QStringLiteral("unsure") << int(outcome::unsure);
+    }
+    void aCommitPointThatFailsIsToldAsWhatItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, done);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        const QString aside = dir.filePath(QStringLiteral("in flight"));
+        renamehook = [&](const char *from, const char *to) {
+            if (!QFile::decodeName(from).contains(QStringLiteral("/tmp.")))
+                return 1;
+            if (kind == QLatin1String("lost"))
+                realrename(from, to);
+            else if (kind == QLatin1String("unsure"))
+                realrename(from, QFile::encodeName(aside).constData()); // still on its way
+            errno = EIO;
+            return -1;
+        };
+        const outcome got = rewrite(path, 49);
+        renamehook = nullptr;
+        QCOMPARE(int(got), done);
+        QCOMPARE(lastwhy.error, done == int(outcome::stored) ? 0 : EIO);
+        QCOMPARE(commits(path).size(), done == int(outcome::stored) ? 1 : 0);
+        QVERIFY(temporaries(path).isEmpty());
+        QCOMPARE(listof(path, 0).first(), done == int(outcome::stored) ? QStringLiteral("Top:49") : u"やまだ:48"_qs);
     }
 
     // In a class folder (its group or everyone may write) only its owner or
