@@ -81,7 +81,14 @@ void ranking::loadranking()
             rankstore::create(l);
             result->read = rankstore::read(l, result->table, &result->readwhy);
             result->writable = rankstore::writable(l, &result->writewhy);
-            result->mayreset = rankstore::mayreset(l);
+            // Another computer's last save may not have seen a commit of
+            // the same moment: the list file catches up at the next view.
+            if (result->read && result->writable)
+                rankstore::refresh(l);
+            // Only a refusal is a refusal: a folder that cannot be found
+            // is told as such by the reset itself.
+            rankstore::failure refused;
+            result->mayreset = rankstore::mayreset(l, &refused) || refused.error != EPERM;
         },
         deadlinems,
         [this, result, score, range, token = alive](bool intime) {

@@ -630,6 +630,9 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
 
 outcome reset(const listfile &l, failure *why)
 {
+    // A place that cannot take it fails as such, whoever asks.
+    if (site first; !locate(l, first, why) || !check(first, true, why))
+        return outcome::failed;
     failure may;
     if (!mayreset(l, &may)) {
         if (why && why->step.isEmpty())
@@ -668,6 +671,22 @@ bool create(const listfile &l, failure *why)
     if (!locate(l, s, why) || !check(s, true, why))
         return false;
     return s.haslist || makelist(s, rankfile::compose(rankfile::parse({})), why);
+}
+
+bool refresh(const listfile &l, failure *why)
+{
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !s.hasentries || !scan(s, got, why))
+        return false;
+    const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+    const qsizetype used = rankfile::readslots * rankfile::recordsize;
+    if (listhead(s).left(used) == bytes.left(used))
+        return true;
+    failure w;
+    if (!check(s, true, &w))
+        return fail(why, w.folder, w.step, w.path, w.error);
+    return writelist(s, bytes, why);
 }
 
 bool prepare(const listfile &l, failure *why)

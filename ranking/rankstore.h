@@ -17,11 +17,22 @@
 // (a stalled server) adds at most its own entry, in its place by its counter,
 // never an older list over a newer one.
 //
-// An entry may be removed only when five better commits of its range stand
-// as files that only this account, root or the folder's owner may remove (or
-// a reset that counts has blanked it): removing it cannot change any list,
-// and no classmate can take the five away afterwards. Each pupil so keeps at
-// most about five files per range, and the folder stays small after a term.
+// An entry may be removed only when five later commits of its range, each
+// with at least its score, stand as files that only this account, root or
+// the folder's owner may remove (or a reset that counts has blanked it):
+// they stand above it in every replay, whatever lands late, so removing it
+// cannot change any list, and no classmate can take the five away
+// afterwards. The best five are never removed, and the folder stays small
+// after a term (docs/performance.md: about a hundred files after 600 games
+// of 30 pupils).
+//
+// Names made at the same moment by two games (the list, the folder of
+// entries, the base) are published so that one cannot replace the other:
+// link() or renameat2(RENAME_NOREPLACE), and a failure is taken for the race
+// it is whenever the name stands afterwards, whatever the client called it
+// (sshfs says EPERM). What a network client does not yet see of another
+// computer's work (a miss it keeps for seconds) is asked again for a few
+// seconds.
 //
 // tovak.rnk itself stays the 900-byte list of the design, for earlier
 // versions and for teachers: every commit and every load that can write
@@ -122,6 +133,12 @@ bool mayreset(const listfile &list, failure *why = nullptr);
 // in a named folder; so that a teacher who looks for the file finds it once
 // the list has been seen. Nothing else is made.
 bool create(const listfile &list, failure *why = nullptr);
+
+// When the list file's records 1..21 differ from what the entries hold (a
+// save on another computer whose rewrite did not see a commit of the same
+// moment, a stale write that landed late), writes it from the entries;
+// nothing otherwise. For a load that may write.
+bool refresh(const listfile &list, failure *why = nullptr);
 
 // Makes what is missing: the list at 900 bytes (not in a named folder), the
 // folder of entries with the list folder's mode, and the base from the list

@@ -435,6 +435,23 @@ private slots:
         QCOMPARE(r.entries(), 0);
     }
 
+    // The range changes while the list is being read (the menu of the main
+    // window works meanwhile): the window shows the range it was opened for.
+    void theRangeChangedDuringTheReadDoesNotChangeTheListShown()
+    {
+        ranked r;
+        write(r.file(), earlierfile(blanktail()));
+        r.work = &r.held;
+        r.shared.xrange = 1;
+        r.open(false);
+        r.shared.xrange = 2;
+        r.held.open();
+        QTRY_VERIFY(r.form->islisted());
+        QCOMPARE(r.text(QStringLiteral("enz0")), u"１～５"_s);
+        QCOMPARE(r.text(QStringLiteral("namae(0)")).trimmed(), u"Ken"_s);
+        QCOMPARE(r.text(QStringLiteral("jikan(0)")), QStringLiteral("44"));
+    }
+
     // A file server that does not answer the read: at the deadline the
     // pupil is told so, with the folder, and the window goes without rows
     // and without placing the score.

@@ -786,6 +786,19 @@ private slots:
         QVERIFY(!b.r->saving());
     }
 
+    // A load brings the list file up to what the class's entries hold, for
+    // earlier versions and teachers who read it.
+    void aLoadBringsALaggingListFileUpToTheEntries()
+    {
+        board b;
+        write(b.path, earlierfile(blanktail()));
+        QVERIFY(rankstore::commit(b.path, 3, 45, field("Aki       ")) == rankstore::outcome::stored);
+        write(b.path, earlierfile(blanktail()));
+        b.load();
+        QCOMPARE(b.r->shownname(15), QStringLiteral("Aki       "));
+        QCOMPARE(recordof(contents(b.path), 16), record(field("Aki       "), 45));
+    }
+
     // The score placed is the one the window was opened for: a game that
     // ends while a view's read still runs does not get its score placed by
     // the view.

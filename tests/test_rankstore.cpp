@@ -1093,6 +1093,56 @@ private slots:
         }
     }
 
+    // In a shared folder the teacher did not set up, a pupil who makes the
+    // list or its folder of entries first, for himself alone (0600, 0700),
+    // or puts a FIFO or a directory there, blocks his classmates' saves;
+    // the failure names that file and its owner, so that a notice can, and
+    // nothing of the classmate's is written anywhere else.
+    void aFileAPupilMadeFirstForHimselfIsNamedWithItsOwner_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("the list, 0600") << QStringLiteral("list") << EACCES;
+        QTest::newRow("the folder of entries, 0700") << QStringLiteral("entries") << EACCES;
+        QTest::newRow("a FIFO at the list") << QStringLiteral("fifo") << EISDIR;
+        QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << EISDIR;
+    }
+    void aFileAPupilMadeFirstForHimselfIsNamedWithItsOwner()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        if (::geteuid() != 0)
+            QSKIP("only root can make files of other accounts and run a save as one");
+        QTemporaryDir top;
+        const QString folder = classfolder(top, 01777, 0, 0);
+        QVERIFY(!folder.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        const QString d = path + QStringLiteral(".d");
+        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") ? path : d;
+        if (what == QLatin1String("list"))
+            write(path, earlierfile(blanktail()));
+        else if (what == QLatin1String("entries"))
+            QVERIFY(QDir().mkdir(d));
+        else if (what == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        else
+            write(d, "not a folder");
+        if (what == QLatin1String("entries"))
+            write(path, earlierfile(blanktail()));
+        QVERIFY(giveto(blocker, aki.uid, aki.gid) && setmode(blocker, what == QLatin1String("entries") ? 0700 : 0600));
+        if (what == QLatin1String("entries"))
+            QVERIFY(giveto(path, aki.uid, aki.gid) && setmode(path, 0666));
+        const QStringList before = entries(folder);
+
+        const QByteArray said = as(ben, [&] {
+            rankstore::failure why;
+            const outcome done = rankstore::commit(path, 0, 49, field("Ben       "), &why);
+            return QStringLiteral("%1 %2 %3 %4").arg(int(done)).arg(why.error).arg(why.blocker).arg(why.owner).toUtf8();
+        });
+        QCOMPARE(said, QStringLiteral("%1 %2 %3 61001").arg(int(outcome::failed)).arg(error).arg(blocker).toUtf8());
+        QCOMPARE(entries(folder), before);
+    }
+
     // A sparse file of 1 GiB whose first 900 bytes are a list costs what a
     // 900-byte file does: only its head is read and written, its tail is
     // neither copied nor filled in, and memory stays small.
@@ -1266,6 +1316,27 @@ private slots:
         QVERIFY(rankstore::prepare(second));
         linkrace = nullptr;
         QCOMPARE(listof(second, 0).first(), u"やまだ:48"_qs);
+    }
+
+    // A list file that lags behind the entries (another computer's rewrite
+    // did not see a commit of the same moment, or an old write landed late)
+    // is written again from them by a load that may write; one that holds
+    // what the entries hold is left as it is, whatever its records 22..75.
+    void aListFileBehindItsEntriesIsWrittenAgainAndAnUpToDateOneIsLeft()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stale = earlierfile(strangetail());
+        write(path, stale);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(recordof(contents(path), 16), record(field("Aki       "), 45));
+        QByteArray uptodate = contents(path);
+        uptodate.replace(21 * 12, 12, record(field("leftover  "), 22));
+        write(path, uptodate);
+        QVERIFY(rankstore::refresh(path));
+        QCOMPARE(contents(path), uptodate);
     }
 
     // A base someone removed after commits stood is not taken in again from

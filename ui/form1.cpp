@@ -282,9 +282,6 @@ void Form1::showranking()
     if (box.open()) {
         rankingdue = true;
         duescore = shared.lastscore;
-        // A view window whose read ends meanwhile places what it finds in
-        // lastscore: nothing, until this game's own window comes.
-        shared.lastscore = 0;
         return;
     }
     // Open for viewing, the window placed nothing: it leaves as by "戻る"

@@ -64,7 +64,8 @@ void Form3::load()
     // Until the list is read: no rows, no prompt, nothing to reset yet.
     for (QLabel *l : {ui.namae[0], ui.jikan[0], ui.jikan1[0], ui.jikan9})
         l->clear();
-    ui.enz0->setText(QString::fromUtf16(rangecaptions[shared.xrange]));
+    range = shared.xrange; // the list shown is that of the range at the load, as the score's
+    ui.enz0->setText(QString::fromUtf16(rangecaptions[range]));
     showprompt(false);
     ui.Command2->setEnabled(false);
     ui.Command1->setFocus();
@@ -85,7 +86,7 @@ void Form3::busy(bool on)
 
 void Form3::loaded()
 {
-    const int r = shared.xrange;
+    const int r = range;
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
     ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
     ui.Text1->setAccessibleName(QStringLiteral(u"名前"));

@@ -69,6 +69,7 @@ private:
     QString composing; // the name box's open input method composition
     bool gone = false;
     bool listed_ = false;
+    int range = 0; // xrange when the load began
     struct {
         QLabel *Label1, *Label4, *enz0, *Label3, *Label2, *jikan9, *Label6;
         std::array<QLabel *, 5> jyun, namae, jikan;
