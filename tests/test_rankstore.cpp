@@ -283,25 +283,6 @@ QString classfolder(const QTemporaryDir &top, int mode, uid_t owner, gid_t group
     return f;
 }
 
-// A class folder as the teacher's set-up leaves it: root's, the class's
-// group, 3775, the list, its folder of entries and the base made by root
-// beforehand. The list's path.
-QString setupfolder(const QTemporaryDir &top, const QByteArray &list = earlierfile(blanktail()))
-{
-    const QString f = classfolder(top, 03775, 0, classgroup);
-    if (f.isEmpty())
-        return {};
-    const QString path = QDir(f).filePath(QStringLiteral("tovak.rnk"));
-    write(path, list);
-    if (!rankstore::prepare(path))
-        return {};
-    const QString d = path + QStringLiteral(".d");
-    if (!giveto(path, 0, classgroup) || !setmode(path, 0664) || !giveto(d, 0, classgroup) || !setmode(d, 03775)
-        || !giveto(d + QStringLiteral("/base"), 0, classgroup) || !setmode(d + QStringLiteral("/base"), 0444))
-        return {};
-    return path;
-}
-
 ino_t inodeof(const QString &path)
 {
     struct stat st {};
