@@ -630,6 +630,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(appdata()));
     }
 
+    // A chain of links of one's own is followed to its end, every hop by the
+    // same rule: the list and its entries lie beside the file at the end.
+    void aChainOfOwnLinksIsFollowedToItsEnd()
+    {
+        QTemporaryDir program;
+        QVERIFY(QDir(program.path()).mkpath(QStringLiteral("a/b")));
+        const QString end = program.filePath(QStringLiteral("a/b/class.rnk"));
+        write(end, earlierfile(blanktail()));
+        QVERIFY(QFile::link(end, program.filePath(QStringLiteral("a/hop.rnk"))));
+        QVERIFY(QFile::link(program.filePath(QStringLiteral("a/hop.rnk")), program.filePath(QStringLiteral("tovak.rnk"))));
+        const QString path = program.filePath(QStringLiteral("tovak.rnk"));
+        QCOMPARE(rankstore::target(path), end);
+        QCOMPARE(rewrite(path, 49), outcome::stored);
+        QCOMPARE(recordof(contents(end), 1), record(field("Top       "), 49));
+        QVERIFY(QFileInfo(end + QStringLiteral(".d")).isDir());
+        QVERIFY(QFileInfo(program.filePath(QStringLiteral("a/hop.rnk"))).isSymLink());
+        QCOMPARE(entries(program.filePath(QStringLiteral("a"))), (QStringList{QStringLiteral("b"), QStringLiteral("hop.rnk")}));
+    }
+
     // Root may write any file, but its save keeps the file's owner, group and
     // mode: a read-only list stays read-only, a group's list the group's.
     void aSaveByRootKeepsTheFilesOwnerGroupAndMode_data()
@@ -1084,6 +1103,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("error");
         QTest::newRow("the list, 0600") << QStringLiteral("list") << EACCES;
+        QTest::newRow("the list, 0644: readable, not writable") << QStringLiteral("readable") << EACCES;
         QTest::newRow("the folder of entries, 0700") << QStringLiteral("entries") << EACCES;
         QTest::newRow("a FIFO at the list") << QStringLiteral("fifo") << EISDIR;
         QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << EISDIR;
@@ -1099,8 +1119,8 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
         const QString d = path + QStringLiteral(".d");
-        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") ? path : d;
-        if (what == QLatin1String("list"))
+        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") || what == QLatin1String("readable") ? path : d;
+        if (what == QLatin1String("list") || what == QLatin1String("readable"))
             write(path, earlierfile(blanktail()));
         else if (what == QLatin1String("entries"))
             QVERIFY(QDir().mkdir(d));
@@ -1110,7 +1130,8 @@ private slots:
             write(d, "not a folder");
         if (what == QLatin1String("entries"))
             write(path, earlierfile(blanktail()));
-        QVERIFY(giveto(blocker, aki.uid, aki.gid) && setmode(blocker, what == QLatin1String("entries") ? 0700 : 0600));
+        QVERIFY(giveto(blocker, aki.uid, aki.gid)
+                && setmode(blocker, what == QLatin1String("entries") ? 0700 : what == QLatin1String("readable") ? 0644 : 0600));
         if (what == QLatin1String("entries"))
             QVERIFY(giveto(path, aki.uid, aki.gid) && setmode(path, 0666));
         const QStringList before = entries(folder);
