@@ -29,7 +29,7 @@ if [ "$mode" = test ]; then
   # computer's link and socat to hold up what it sends.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat)
+             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat procps)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

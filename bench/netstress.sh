@@ -22,7 +22,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"; [ -z "${BEFORE:-}" ] || git -C "$here" worktree remove --force "$tmp/old" 2>/dev/null || true' EXIT INT TERM
 
 [ "$(id -u)" -eq 0 ] || { echo "needs root, for the network and mount namespaces and the FUSE mounts" >&2; exit 1; }
-"$here/scripts/install-missing.sh" samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables strace socat
+"$here/scripts/install-missing.sh" samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables strace socat procps
 
 writer() { # source-tree build-dir: builds its rankwriter in Release
     cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=ON >/dev/null

@@ -34,14 +34,14 @@ lab_need() {
     [ "$(id -u)" -eq 0 ] || lab_skip "needs root, for network and mount namespaces and FUSE mounts"
     local t
     for t in "$@"; do
-        command -v "$t" >/dev/null || lab_skip "needs $t (Debian packages samba, smbnetfs, sshfs, openssh-server, openssh-client, nftables, fuse3, iproute2, socat, strace)"
+        command -v "$t" >/dev/null || lab_skip "needs $t (Debian packages samba, smbnetfs, sshfs, openssh-server, openssh-client, nftables, fuse3, iproute2, socat, strace, procps)"
     done
 }
 
 lab_up() {
     lab_kind=$1
     lab_n=$2
-    lab_need ip unshare nsenter nft
+    lab_need ip ss unshare nsenter mountpoint nft timeout pgrep
     case $lab_kind in
     smbnetfs) lab_need smbd smbpasswd smbnetfs fusermount3 ;;
     sshfs) lab_need sshd ssh ssh-keygen sshfs fusermount3 ;;
