@@ -2,6 +2,7 @@
 #include "form1.h"
 #include "messagebox.h"
 #include "module1.h"
+#include "quiet.h"
 #include "randomsource.h"
 #include "rankplace.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
         return say(line);
 
     std::jthread fontconfig = readfontconfig();
+    quietqt();
     QApplication app(argc, argv);
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
