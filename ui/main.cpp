@@ -1,3 +1,5 @@
+#include "appicon.h"
+#include "appstyle.h"
 #include "fonts.h"
 #include "form1.h"
 #include "messagebox.h"
@@ -7,7 +9,6 @@
 #include "rankplace.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
+    QApplication::setStyle(new appstyle);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
     // A mistake may be one of Qt's own options (-platform, -display), which
     // the application has taken out of the arguments by now.
@@ -76,7 +78,7 @@ int main(int argc, char *argv[])
             return say(line);
     }
     // Every window's icon, when the build compiled it in.
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
+    QGuiApplication::setWindowIcon(appicon());
     // Menus and message boxes in the windows' Gothic too: one Japanese face
     // to load, where the default font would draw Japanese in a second one.
     QFont font = QApplication::font();
