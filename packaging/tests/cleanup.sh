@@ -3,8 +3,8 @@
 # no display socket, no scratch directory. Each case starts the game under
 # Xvfb as the end-to-end tests do, makes the run fail in one way, and then
 # looks for what the run had started: the processes by their ids, the
-# display's socket by the identity (device, inode, change time) of the file
-# its Xvfb made. Nothing is judged by lock files: an X server of another
+# display's socket by the identity (device, inode, change and birth times)
+# of the file its Xvfb made. Nothing is judged by lock files: an X server of another
 # root (a container, a chroot with its own /tmp) that shares /tmp/.X11-unix
 # keeps its lock where this run cannot see it, and may start on the display
 # number the run has just freed. As root, each case starts such a server on
@@ -29,7 +29,7 @@ e2e_copygame "$program"
 e2e_startx
 e2e_open "$E2E_TMP/prog/tovak"
 display=${DISPLAY#:}
-socket=$(stat -c '%d:%i:%Z' "/tmp/.X11-unix/X$display")
+socket=$(stat -c '%d:%i:%.9Z:%.9W' "/tmp/.X11-unix/X$display")  # as identity() below
 echo "$E2E_TMP $e2e_xvfb $e2e_pid $display $socket" >"$report"
 case $how in
   check) e2e_fail "on purpose, while the game runs" ;;
@@ -75,6 +75,10 @@ startother() {
   fail "the X server of another root did not start on :$d"
 }
 
+# What tells one socket file from another at the same path: a new file may
+# get the inode number of a removed one, but not its times to the nanosecond.
+identity() { stat -c '%d:%i:%.9Z:%.9W' "/tmp/.X11-unix/X$1" 2>/dev/null || true; }
+
 for how in check command abort signal; do
   report=$work/$how
   rc=0
@@ -100,11 +104,14 @@ for how in check command abort signal; do
     fi
   done
   # Another server may have started on the freed number since: only the
-  # socket file this run's Xvfb made counts.
-  [ -z "$neighbour" ] || startother "$display"
-  now=$(stat -c '%d:%i:%Z' "/tmp/.X11-unix/X$display" 2>/dev/null || true)
-  [ "$now" != "$socket" ] || fail "$how: the display :$display is still there"
-  stopother
+  # socket file this run's Xvfb made counts, and once it is gone, another
+  # root's server on the same number is not taken for it.
+  [ "$(identity "$display")" != "$socket" ] || fail "$how: the display :$display is still there"
+  if [ -n "$neighbour" ]; then
+    startother "$display"
+    [ "$(identity "$display")" != "$socket" ] || fail "$how: another root's server on :$display was taken for this run's"
+    stopother
+  fi
   [ ! -e "$tmp" ] || fail "$how: the scratch directory $tmp was left behind"
   also=
   [ -z "$neighbour" ] || also=" (another root's server on :$display meanwhile)"
