@@ -86,7 +86,7 @@ ratios() {
       x[$1, r] = v; n = r > n ? r : n }
     END { for (r = 1; r <= n; ++r) if (x[b, r] > 0) printf "%.4f\n", x[a, r] / x[b, r] }' "$tmp/startup" | median
 }
-for m in mapped_ms painted_ms hwm_kb; do
+for m in mapped_ms painted_ms hwm_kb cpu_mapped_ms cpu_painted_ms; do
   for p in game floor labelfloor; do read -r "${p}_${m}" "${p}_${m}_min" "${p}_${m}_max" < <(stats $p $m); done
   read -r "rf_${m}" "rf_${m}_min" "rf_${m}_max" < <(ratios game floor $m)
   read -r "rl_${m}" "rl_${m}_min" "rl_${m}_max" < <(ratios game labelfloor $m)
@@ -104,6 +104,8 @@ startuptable() {
   echo "| start to mapped | $(cell game mapped_ms ms) | $(cell floor mapped_ms ms) | $(cell labelfloor mapped_ms ms) | $(rcell rf_mapped_ms) | ≤ 1.35 | $(verdict "$rf_mapped_ms" 1.35) | $(rcell rl_mapped_ms) | | | $(rcell rlf_mapped_ms) |"
   echo "| start to painted | $(cell game painted_ms ms) | $(cell floor painted_ms ms) | $(cell labelfloor painted_ms ms) | $(rcell rf_painted_ms) | ≤ 1.5 | $(verdict "$rf_painted_ms" 1.5) | $(rcell rl_painted_ms) | ≤ 1.15 | $(verdict "$rl_painted_ms" 1.15) | $(rcell rlf_painted_ms) |"
   echo "| peak memory (VmHWM) | $(cell game hwm_kb kB) | $(cell floor hwm_kb kB) | $(cell labelfloor hwm_kb kB) | $(rcell rf_hwm_kb) | ≤ 1.35 | $(verdict "$rf_hwm_kb" 1.35) | $(rcell rl_hwm_kb) | ≤ 1.12 | $(verdict "$rl_hwm_kb" 1.12) | $(rcell rlf_hwm_kb) |"
+  echo "| CPU time to mapped (no target: what a busy machine does not inflate) | $(cell game cpu_mapped_ms ms) | $(cell floor cpu_mapped_ms ms) | $(cell labelfloor cpu_mapped_ms ms) | $(rcell rf_cpu_mapped_ms) | | | $(rcell rl_cpu_mapped_ms) | | | $(rcell rlf_cpu_mapped_ms) |"
+  echo "| CPU time to painted (no target) | $(cell game cpu_painted_ms ms) | $(cell floor cpu_painted_ms ms) | $(cell labelfloor cpu_painted_ms ms) | $(rcell rf_cpu_painted_ms) | | | $(rcell rl_cpu_painted_ms) | | | $(rcell rlf_cpu_painted_ms) |"
 }
 if [ -n "${STARTONLY:-}" ]; then
   startuptable
