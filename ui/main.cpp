@@ -1,5 +1,6 @@
 #include "appicon.h"
 #include "appstyle.h"
+#include "busahead.h"
 #include "fonts.h"
 #include "form1.h"
 #include "messagebox.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
     std::jthread fontconfig = readfontconfig();
     quietqt();
     QApplication app(argc, argv);
+    std::jthread bus = connectbusahead();
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
     QApplication::setStyle(new appstyle);
@@ -100,5 +102,6 @@ int main(int argc, char *argv[])
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
     form1.centreonscreen();
     form1.show();
+    bus.join();
     return app.exec();
 }
