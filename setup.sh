@@ -47,5 +47,12 @@ else
   cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAK_SANITIZE=ON
   cmake --build build-test -j "$jobs"
   cd build-test
-  ctest --output-on-failure -j "$jobs" --timeout 600
+  # The whole output of every test goes into the JUnit file, so that the list
+  # at the end names each case a suite skipped, with its reason; the exit
+  # status stays ctest's.
+  rc=0
+  ctest --output-on-failure -j "$jobs" --timeout 600 --output-junit ctest-results.xml \
+    --test-output-size-passed 8000000 --test-output-size-failed 8000000 || rc=$?
+  python3 ../scripts/skipped.py ctest-results.xml
+  exit $rc
 fi

@@ -1,17 +1,21 @@
 // launch: starts a program on the X display in $DISPLAY and times its start.
 //
-//   launch [-q quietms] [-t timeoutms] [-o logfile] [-k] -- program [args...]
+//   launch [-q quietms] [-t timeoutms] [-o logfile] [-k] [-v] -- program [args...]
 //
 // Prints one line:
-//   mapped_ms=M painted_ms=P hwm_kb=H pid=N window=0xW bypid=B damages=D
+//   mapped_ms=M painted_ms=P hwm_kb=H pid=N window=0xW bypid=B damages=D cpu_mapped_ms=C cpu_painted_ms=Q
 // mapped_ms   from just before fork() to the MapNotify of the program's first
 //             top-level window (found by _NET_WM_PID; bypid=0 when the window
 //             had none and was taken as the first new top-level instead);
 // painted_ms  to the last Damage event on that window before `quietms` (1000)
 //             ms without any;
-// hwm_kb      VmHWM of the process once that quiet time has passed.
+// hwm_kb      VmHWM of the process once that quiet time has passed;
+// cpu_*_ms    the CPU time the program's threads had used when the window was
+//             mapped and at its last Damage event (the exec and the dynamic
+//             loader included).
 // The program is then killed, unless -k is given: it is left running for the
-// caller, who owns its pid from then on. The program's output goes to the
+// caller, who owns its pid from then on. -v also writes the time of every
+// Damage event on the window to standard error. The program's output goes to the
 // log file, /dev/null by default, so that it never holds our stdout open.
 //
 // Times are taken when the events reach us, on CLOCK_MONOTONIC. The root
@@ -23,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +82,30 @@ long windowpid(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netwmpid)
     return pid;
 }
 
+// CPU time of every thread of pid so far, from the scheduler's own count in
+// nanoseconds (/proc/<pid>/task/<tid>/schedstat): unlike the clock, it does
+// not grow while the program waits for a busy machine.
+double cpums(pid_t pid)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    double ns = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream in(dir + "/" + e->d_name + "/schedstat");
+            double run = 0;
+            if (in >> run)
+                ns += run;
+        }
+        closedir(d);
+    }
+    return ns / 1e6;
+}
+
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: launch [-q quietms] [-t timeoutms] [-o logfile] [-k] -- program [args...]\n");
+    std::fprintf(stderr, "usage: launch [-q quietms] [-t timeoutms] [-o logfile] [-k] [-v] -- program [args...]\n");
     std::exit(2);
 }
 
@@ -88,15 +114,16 @@ long windowpid(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netwmpid)
 int main(int argc, char **argv)
 {
     double quiet = 1000, timeout = 30000;
-    bool keep = false;
+    bool keep = false, verbose = false;
     const char *log = "/dev/null";
     int opt;
-    while ((opt = getopt(argc, argv, "+q:t:o:k")) != -1) {
+    while ((opt = getopt(argc, argv, "+q:t:o:kv")) != -1) {
         switch (opt) {
         case 'q': quiet = std::atof(optarg); break;
         case 'o': log = optarg; break;
         case 't': timeout = std::atof(optarg); break;
         case 'k': keep = true; break;
+        case 'v': verbose = true; break;
         default: usage();
         }
     }
@@ -155,7 +182,7 @@ int main(int argc, char **argv)
     std::set<xcb_window_t> created; // new top-levels since the launch
     xcb_window_t target = XCB_WINDOW_NONE;
     bool bypid = false;
-    double mapped = -1, painted = -1;
+    double mapped = -1, painted = -1, cpumapped = -1, cpupainted = -1;
     long damages = 0;
     pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
 
@@ -186,12 +213,17 @@ int main(int argc, char **argv)
                         target = e->window;
                         bypid = owner == pid;
                         mapped = t;
+                        cpumapped = cpums(pid);
                     }
                 }
             } else if (type == damagenotify) {
                 auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
                 if (e->drawable == target) {
                     painted = t;
+                    cpupainted = cpums(pid);
+                    if (verbose)
+                        std::fprintf(stderr, "damage_ms=%.1f %dx%d+%d+%d\n", t - start, e->area.width, e->area.height,
+                                     e->area.x, e->area.y);
                     ++damages;
                 }
             }
@@ -222,8 +254,9 @@ int main(int argc, char **argv)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    std::printf("mapped_ms=%.1f painted_ms=%.1f hwm_kb=%ld pid=%d window=0x%x bypid=%d damages=%ld\n",
-                mapped - start, painted - start, hwm, pid, target, bypid ? 1 : 0, damages);
+    std::printf("mapped_ms=%.1f painted_ms=%.1f hwm_kb=%ld pid=%d window=0x%x bypid=%d damages=%ld cpu_mapped_ms=%.1f "
+                "cpu_painted_ms=%.1f\n",
+                mapped - start, painted - start, hwm, pid, target, bypid ? 1 : 0, damages, cpumapped, cpupainted);
     xcb_disconnect(c);
     return 0;
 }

@@ -3,8 +3,8 @@
 //
 //   rankstress WRITER FOLDER WRITERS ROUNDS [CLOCK]
 //
-// Each round empties the list, starts WRITERS copies of WRITER (rankcommit)
-// on FOLDER/tovak.rnk, game w with score 10 + w in range w % 4, waits until
+// Each round empties the list, starts WRITERS copies of WRITER (the tests'
+// rankwriter, as "WRITER commit FILE RANGE SCORE NAME") on FOLDER/tovak.rnk, game w with score 10 + w in range w % 4, waits until
 // every one has loaded (all windows open together), then lets all commit at
 // the same moment. With at most five games a range every entry belongs in
 // the list; one missing afterwards is lost. With CLOCK (as faketime takes
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         std::vector<std::unique_ptr<QProcess>> games;
         for (int w = 0; w < writers; ++w) {
             auto p = std::make_unique<QProcess>();
-            const QStringList args{file, QString::number(w % 4), QString::number(10 + w),
+            const QStringList args{QStringLiteral("commit"), file, QString::number(w % 4), QString::number(10 + w),
                                    QStringLiteral("r%1w%2").arg(round).arg(w)};
             if (!clock.isEmpty() && w % 2 == 1) {
                 p->start(QStringLiteral("unshare"),
@@ -137,9 +137,14 @@ int main(int argc, char **argv)
         for (auto &p : games) {
             if (!p->waitForFinished(30000))
                 return 1;
-            const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
-            latency.push_back(out.section(u' ', 1, 1).toDouble());
-            notices += int(out.count(QStringLiteral("notice:")));
+            // A line "notice TITLE" for each notice, then "done MS".
+            const QStringList out = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            for (const QString &line : out) {
+                if (line.startsWith(QLatin1String("done ")))
+                    latency.push_back(line.section(u' ', 1, 1).toDouble());
+                else if (line.startsWith(QLatin1String("notice ")))
+                    ++notices;
+            }
         }
         const QList<QByteArray> now = namesin(file);
         for (int w = 0; w < writers; ++w) {

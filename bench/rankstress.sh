@@ -6,8 +6,9 @@
 # commit's median, p95, p99 and maximum. Writes the figures into the section
 # "Shared rankings under contention" of docs/performance.md (REPORT=no: only
 # print them). With BEFORE naming a commit (e.g. BEFORE=28f73c5) the same runs
-# are made first against the ranking code of that commit, built in a
-# temporary git worktree with this tree's rankcommit.
+# are made first against the ranking code of that commit: its own
+# tests/rankwriter (which must have the commit mode), built in a temporary
+# git worktree.
 #   bench/rankstress.sh            ROUNDS=100 by default
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +21,8 @@ out=$here/docs/performance.md
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"; [ -z "${BEFORE:-}" ] || git -C "$here" worktree remove --force "$tmp/old" 2>/dev/null || true' EXIT INT TERM
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_BENCH=ON -DTOVAK_BENCH_RANKONLY=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target rankcommit rankstress >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=ON -DTOVAK_BENCH=ON -DTOVAK_BENCH_RANKONLY=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target rankwriter rankstress >/dev/null
 
 elsewhere=yes
 if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v faketime >/dev/null; then
@@ -44,14 +45,11 @@ run() { # label writer
 : >"$tmp/results"
 if [ -n "${BEFORE:-}" ]; then
     git -C "$here" worktree add --detach "$tmp/old" "$BEFORE" >/dev/null 2>&1
-    cmake -S "$tmp/old" -B "$tmp/oldbuild" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$tmp/oldbuild" -j"$jobs" --target ranking >/dev/null
-    c++ -std=c++20 -O2 -fPIC -I"$tmp/old/ranking" -I"$tmp/old/common" -I"$here/tests" \
-        "$here/bench/rankcommit.cpp" "$tmp/oldbuild/ranking/libranking.a" "$tmp/oldbuild/common/libcommon.a" \
-        $(pkg-config --cflags --libs Qt6Core) -o "$tmp/rankcommit-before"
-    run "before ($BEFORE)" "$tmp/rankcommit-before"
+    cmake -S "$tmp/old" -B "$tmp/oldbuild" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=ON >/dev/null
+    cmake --build "$tmp/oldbuild" -j"$jobs" --target rankwriter >/dev/null
+    run "before ($BEFORE)" "$tmp/oldbuild/bin/rankwriter"
 fi
-run "now ($(git -C "$here" rev-parse --short HEAD))" "$build/bin/rankcommit"
+run "now ($(git -C "$here" rev-parse --short HEAD))" "$build/bin/rankwriter"
 
 [ "$report" = yes ] || exit 0
 

@@ -7,7 +7,8 @@
 # phase; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
 # countdowns (22 s each, idle and then under load). Ends with the shared
 # rankings' run (bench/rankstress.sh), RANKROUNDS (100) rounds of each of its
-# configurations.
+# configurations. STARTONLY=1: only the start-up rounds, printed, nothing
+# written; GAME=PATH: that build of the game instead of this one's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,7 +26,7 @@ out=docs/performance.md
 # launcher is built on.
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev
-          xvfb xauth xdotool x11-utils imagemagick libxcb1-dev libxcb-damage0-dev)
+          libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev)
 scripts/install-missing.sh "${packages[@]}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
@@ -56,39 +57,61 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The ranking file goes next to the program: run a copy of it, so that the
 # build's own list is left alone.
 mkdir "$tmp/game"
-cp "$bin/tovak" "$tmp/game/tovak"
+cp "${GAME:-$bin/tovak}" "$tmp/game/tovak"
 game=$tmp/game/tovak
 floor=$bin/floor
+labelfloor=$bin/labelfloor
 launch=$bin/launch
 
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p"; }
 
-# ---- start-up: game and floor interleaved, after a warm-up ----------------
+# ---- start-up: game and the two floors interleaved, after a warm-up -------
 echo "start-up: $warmup warm-up and $rounds measured rounds"
 : >"$tmp/startup"
 for i in $(seq $((warmup + rounds))); do
-  for prog in game floor; do
-    path=$game; [ $prog = floor ] && path=$floor
+  for prog in game floor labelfloor; do
+    case $prog in game) path=$game ;; floor) path=$floor ;; labelfloor) path=$labelfloor ;; esac
     line=$("$launch" -o "$tmp/$prog.log" -- "$path")
-    [ "$i" -le $warmup ] || echo "$prog $line" >>"$tmp/startup"
+    [ "$i" -le $warmup ] || echo "$prog round=$((i - warmup)) $line" >>"$tmp/startup"
   done
 done
 
+median() { sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'; }
 # median min max of column $2 for program $1
-stats() {
-  awk -v p="$1" '$1 == p' "$tmp/startup" | field "$2" | sort -g |
-    awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+stats() { awk -v p="$1" '$1 == p' "$tmp/startup" | field "$2" | median; }
+# median min max over the rounds of program $1's column $3 divided by program $2's of the same round
+ratios() {
+  awk -v a="$1" -v b="$2" -v c="$3=" '
+    { for (i = 2; i <= NF; ++i) { if ($i ~ /^round=/) r = substr($i, 7); if (index($i, c) == 1) v = substr($i, length(c) + 1) }
+      x[$1, r] = v; n = r > n ? r : n }
+    END { for (r = 1; r <= n; ++r) if (x[b, r] > 0) printf "%.4f\n", x[a, r] / x[b, r] }' "$tmp/startup" | median
 }
-read -r gmap gmapmin gmapmax < <(stats game mapped_ms)
-read -r fmap fmapmin fmapmax < <(stats floor mapped_ms)
-read -r gpaint gpaintmin gpaintmax < <(stats game painted_ms)
-read -r fpaint fpaintmin fpaintmax < <(stats floor painted_ms)
-read -r ghwm ghwmmin ghwmmax < <(stats game hwm_kb)
-read -r fhwm fhwmmin fhwmmax < <(stats floor hwm_kb)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+for m in mapped_ms painted_ms hwm_kb cpu_mapped_ms cpu_painted_ms; do
+  for p in game floor labelfloor; do read -r "${p}_${m}" "${p}_${m}_min" "${p}_${m}_max" < <(stats $p $m); done
+  read -r "rf_${m}" "rf_${m}_min" "rf_${m}_max" < <(ratios game floor $m)
+  read -r "rl_${m}" "rl_${m}_min" "rl_${m}_max" < <(ratios game labelfloor $m)
+  read -r "rlf_${m}" "rlf_${m}_min" "rlf_${m}_max" < <(ratios labelfloor floor $m)
+done
 # The verdict comes from the unrounded ratio: 1.503 is over 1.5.
-verdict() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { print (a <= t * b ? "met" : "**missed**") }'; }
-rmap=$(ratio "$gmap" "$fmap"); rpaint=$(ratio "$gpaint" "$fpaint"); rhwm=$(ratio "$ghwm" "$fhwm")
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "**missed**") }'; }
+# "median ms (min–max)" of program $1's column $2
+cell() { local v="${1}_${2}"; local lo="${v}_min" hi="${v}_max"; echo "${!v} ${3} (${!lo}–${!hi})"; }
+# "ratio (min–max)" of ratio variable $1
+rcell() { local lo="${1}_min" hi="${1}_max"; printf '%.3f (%.3f–%.3f)' "${!1}" "${!lo}" "${!hi}"; }
+startuptable() {
+  echo "| measure | game median (min–max) | empty window | one-label window | game ÷ empty window, median of rounds (min–max) | target | result | game ÷ one-label window | target | result | one-label ÷ empty |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  echo "| start to mapped | $(cell game mapped_ms ms) | $(cell floor mapped_ms ms) | $(cell labelfloor mapped_ms ms) | $(rcell rf_mapped_ms) | ≤ 1.35 | $(verdict "$rf_mapped_ms" 1.35) | $(rcell rl_mapped_ms) | | | $(rcell rlf_mapped_ms) |"
+  echo "| start to painted | $(cell game painted_ms ms) | $(cell floor painted_ms ms) | $(cell labelfloor painted_ms ms) | $(rcell rf_painted_ms) | ≤ 1.5 | $(verdict "$rf_painted_ms" 1.5) | $(rcell rl_painted_ms) | ≤ 1.15 | $(verdict "$rl_painted_ms" 1.15) | $(rcell rlf_painted_ms) |"
+  echo "| peak memory (VmHWM) | $(cell game hwm_kb kB) | $(cell floor hwm_kb kB) | $(cell labelfloor hwm_kb kB) | $(rcell rf_hwm_kb) | ≤ 1.35 | $(verdict "$rf_hwm_kb" 1.35) | $(rcell rl_hwm_kb) | ≤ 1.12 | $(verdict "$rl_hwm_kb" 1.12) | $(rcell rlf_hwm_kb) |"
+  echo "| CPU time to mapped (no target: what a busy machine does not inflate) | $(cell game cpu_mapped_ms ms) | $(cell floor cpu_mapped_ms ms) | $(cell labelfloor cpu_mapped_ms ms) | $(rcell rf_cpu_mapped_ms) | | | $(rcell rl_cpu_mapped_ms) | | | $(rcell rlf_cpu_mapped_ms) |"
+  echo "| CPU time to painted (no target) | $(cell game cpu_painted_ms ms) | $(cell floor cpu_painted_ms ms) | $(cell labelfloor cpu_painted_ms ms) | $(rcell rf_cpu_painted_ms) | | | $(rcell rl_cpu_painted_ms) | | | $(rcell rlf_cpu_painted_ms) |"
+}
+if [ -n "${STARTONLY:-}" ]; then
+  startuptable
+  cat "$tmp/startup"
+  exit 0
+fi
 
 # ---- idle cost -------------------------------------------------------------
 # Per thread: id, name (spaces as _), CPU ticks (utime + stime), voluntary
@@ -219,13 +242,10 @@ bt='`'
   echo
   echo "Measured by \`bench/run.sh\` (see \`bench/README.md\`) on $(date -u '+%Y-%m-%d %H:%M UTC'),"
   echo "$(nproc) cores, load average before the countdowns $load; Qt $(qmake6 -query QT_VERSION 2>/dev/null || echo 6),"
-  echo "Xvfb, Release build. Start-up: $rounds rounds after $warmup warm-up rounds, game and floor interleaved."
+  echo "Xvfb, Release build. Start-up: $rounds rounds after $warmup warm-up rounds, the game, the empty window"
+  echo "(\`floor\`) and the one-label window (\`labelfloor\`) interleaved; a ratio is the median of the rounds' ratios."
   echo
-  echo "| measure | game median (min–max) | floor median (min–max) | game ÷ floor | target | result |"
-  echo "|---|---|---|---|---|---|"
-  echo "| start to mapped | $gmap ms ($gmapmin–$gmapmax) | $fmap ms ($fmapmin–$fmapmax) | $rmap | ≤ 1.5 | $(verdict "$gmap" "$fmap" 1.5) |"
-  echo "| start to painted | $gpaint ms ($gpaintmin–$gpaintmax) | $fpaint ms ($fpaintmin–$fpaintmax) | $rpaint | ≤ 1.5 | $(verdict "$gpaint" "$fpaint" 1.5) |"
-  echo "| peak memory (VmHWM) | $ghwm kB ($ghwmmin–$ghwmmax) | $fhwm kB ($fhwmmin–$fhwmmax) | $rhwm | ≤ 1.35 | $(verdict "$ghwm" "$fhwm" 1.35) |"
+  startuptable
   echo
   echo "| idle cost over 20 s | CPU time | wake-ups (voluntary switches) | involuntary switches | threads | target | result |"
   echo "|---|---|---|---|---|---|---|"

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,12 +42,24 @@ class testbell final : public QObject {
     QTemporaryDir home;
     QString output;
 
+    QByteArray tofile() const
+    {
+        return "pcm.!default { type file slave.pcm \"null\" file \"" + output.toUtf8() + "\" format \"raw\" }\n";
+    }
+
     void seteventsounds(bool on)
     {
         GSettings *s = g_settings_new("org.gnome.desktop.sound");
         g_settings_set_boolean(s, "event-sounds", on);
         g_settings_set_string(s, "theme-name", "freedesktop");
         g_object_unref(s);
+    }
+
+    void writeasoundrc(const QByteArray &text)
+    {
+        QFile asoundrc(home.filePath(QStringLiteral(".asoundrc")));
+        QVERIFY(asoundrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        asoundrc.write(text);
     }
 
     QByteArray played() const
@@ -59,11 +74,7 @@ private slots:
         QVERIFY(home.isValid());
         output = home.filePath(QStringLiteral("played.raw"));
         // Every sound ALSA plays lands in one file, raw, whatever the machine's cards.
-        QFile asoundrc(home.filePath(QStringLiteral(".asoundrc")));
-        QVERIFY(asoundrc.open(QIODevice::WriteOnly));
-        asoundrc.write("pcm.!default { type file slave.pcm \"null\" file \"" + output.toUtf8() +
-                       "\" format \"raw\" }\n");
-        asoundrc.close();
+        writeasoundrc(tofile());
         qputenv("HOME", QFile::encodeName(home.path()));
         // libcanberra's own ALSA driver, also where a sound server would be tried first.
         qputenv("CANBERRA_DRIVER", "alsa");
@@ -135,6 +146,40 @@ private slots:
         qputenv("CANBERRA_DRIVER", "alsa");
         QCOMPARE(fallbacks, 2);
         QVERIFY(!QFile::exists(output));
+    }
+
+    // On a computer without a sound card ALSA writes eight lines for every
+    // sound it cannot open; three rings leave one line of the game's own on
+    // standard error, with ALSA's first words as the reason, and none of ALSA's.
+    void bellWithoutASoundCardSaysWhyInOneLineAndALSAStaysQuiet()
+    {
+        seteventsounds(true);
+        writeasoundrc("defaults.pcm.card 31\ndefaults.ctl.card 31\n");
+        QTemporaryDir errdir;
+        const QString errfile = errdir.filePath(QStringLiteral("stderr"));
+        int fallbacks = 0;
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        const int err = open(QFile::encodeName(errfile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, STDERR_FILENO);
+        close(err);
+        {
+            desktopbell bell([&] { ++fallbacks; });
+            for (int ring = 0; ring < 3; ++ring)
+                bell.ring();
+        }
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        writeasoundrc(tofile());
+        QCOMPARE(fallbacks, 3);
+        QFile f(errfile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.size(), 2); // one line and its newline
+        QVERIFY2(lines[0].startsWith("tovak: the bell plays no sound (") && lines[0].contains("ALSA: cannot find card '31'")
+                     && lines[0].endsWith("the window system's bell rings instead"),
+                 lines[0].constData());
     }
 
     // Without libcanberra at all, the window system's bell.

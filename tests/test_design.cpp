@@ -603,6 +603,31 @@ private slots:
         QCOMPARE(seen, order);
         QCOMPARE(top->focusWidget(), first);
     }
+
+    // With a question open, Tab takes the focus from button to button in that
+    // order, through the answers that are shown and enabled only.
+    void tabGoesThroughTheShownButtonsInTheirOrderWhileAQuestionIsOpen()
+    {
+        QTemporaryDir dir;
+        Module1 shared;
+        scriptedrandom rnd;
+        recordingnotices notes;
+        Form1 form(shared, notes, rnd, dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        rnd.add({0.0f, 0.6f}); // the draws of one question, y = x
+        auto *start = child<QPushButton>(&form, u"Command1"_s);
+        QTest::mouseClick(start, Qt::LeftButton);
+        start->setFocus();
+        const QStringList order{"Command1", "Command3", "Command5", "tokutenyo", "helpyo",
+                                "kotae(0)", "kotae(1)", "kotae(4)", "Command1"};
+        QStringList seen;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            seen << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(seen, order);
+    }
 };
 
 QTEST_MAIN(testdesign)

@@ -270,41 +270,6 @@ private slots:
         QCOMPARE(p.notes.seen.first(), notes::start());
     }
 
-    void focusMovesThroughTheButtonsInTheirOrder()
-    {
-        program p;
-        const QStringList order{"Command1", "Command3", "Command5", "tokutenyo", "helpyo",
-                                "kotae(0)", "kotae(1)", "kotae(4)"};
-        p.rnd.add(timesone);
-        p.click(QStringLiteral("Command1")); // the answers take the focus only when enabled
-        p.button(QStringLiteral("Command1"))->setFocus();
-        QStringList seen;
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            seen << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        QCOMPARE(seen, order);
-    }
-
-    void menusHoldTheirItemsInOrder()
-    {
-        program p;
-        auto names = [&](const char *menu) {
-            QStringList n;
-            for (QAction *a : child<QMenu>(p.form.get(), QLatin1String(menu))->actions())
-                n << (a->isSeparator() ? QStringLiteral("-") + a->objectName() : a->objectName() + QLatin1Char(' ') + a->text());
-            return n;
-        };
-        QCOMPARE(names("m1"), (QStringList{u"m1a スタート"_s, "-s1", u"m1c 一覧"_s, "-s2", u"m1d 終了"_s}));
-        QCOMPARE(names("m4"), (QStringList{u"en(0) －２～２"_s, u"en(1) １～５"_s, u"en(2) －５～－１"_s,
-                                           u"en(3) ランダム"_s}));
-        QCOMPARE(names("m5"), (QStringList{u"m5c 説明"_s}));
-        QStringList bar;
-        for (QAction *a : p.form->menuBar()->actions())
-            bar << a->text();
-        QCOMPARE(bar, (QStringList{u"ゲーム"_s, u"ｘの値"_s, u"ヘルプ"_s}));
-    }
-
     // Five questions: right at once, right after one tick, right on the
     // "neither" button after two, wrong after three, right at once; then the
     // ranking window takes a name typed key by key and Enter, and the two

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "findcontrol.h"
 
+#include "appstyle.h"
 #include "controls.h"
 #include "fonts.h"
 #include "form1.h"
@@ -14,6 +15,7 @@
 #include "form3.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -400,6 +402,33 @@ private slots:
                      qPrintable(row + u", top left corner drawn"_s));
             QVERIFY2(!shows(marked.right(), marked.bottom()) && !shows(marked.right() - 1, marked.bottom() - 1),
                      qPrintable(row + u", bottom right corner drawn"_s));
+        }
+    }
+
+    // The program's style puts off making the menu bar's extension arrows
+    // until they are drawn; drawn, they are the platform style's own, and
+    // every other icon comes from that style at once.
+    void theApplicationStyleDrawsThePlatformStylesIcons_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::newRow("the menu bar's extension arrow") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTest::newRow("a vertical bar's extension arrow") << int(QStyle::SP_ToolBarVerticalExtensionButton);
+        QTest::newRow("a message box's warning") << int(QStyle::SP_MessageBoxWarning);
+        QTest::newRow("a message box's question") << int(QStyle::SP_MessageBoxQuestion);
+    }
+    void theApplicationStyleDrawsThePlatformStylesIcons()
+    {
+        QFETCH(int, icon);
+        const auto which = QStyle::StandardPixmap(icon);
+        appstyle style;
+        const QIcon own = QApplication::style()->standardIcon(which);
+        const QIcon made = style.standardIcon(which);
+        QVERIFY(!own.isNull());
+        QVERIFY(!made.isNull());
+        for (int size : {16, 32}) {
+            const QImage want = own.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(!want.isNull());
+            QCOMPARE(made.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), want);
         }
     }
 };

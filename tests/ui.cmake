@@ -10,9 +10,7 @@ tovak_test(test_repaint GUI SOURCES test_repaint.cpp fakes.h findcontrol.h LIBS 
 tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
 # The desktop bell through the real libcanberra; the test sets the user's
 # event-sound switch through GSettings itself.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TESTGIO REQUIRED IMPORTED_TARGET gio-2.0)
-tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)
+tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::GIO)
 # The command line and the teacher's commands, run as the real program
 # without a display.
 tovak_test(test_commandline SOURCES test_commandline.cpp LIBS commandline)

@@ -12,6 +12,10 @@
 #include <QByteArray>
 #include <QLibrary>
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
 namespace {
 
 struct soundsetting {
@@ -73,6 +77,48 @@ struct gsettings {
 };
 #endif
 
+// ALSA writes every step of a failed opening to standard error, eight or
+// nine lines for each sound on a computer without a sound card. Its messages
+// go to this handler instead: the first is kept as the reason in the one
+// line the bell writes when it cannot play. libcanberra's ALSA driver opens
+// libasound, already loaded here with the handler set, for every sound,
+// possibly on a thread of its own.
+namespace alsa {
+// snd_lib_error_handler_t of <alsa/error.h>
+using handler = void (*)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+
+std::mutex lock;
+QByteArray first;
+
+void keep(const char *, int, const char *, int, const char *fmt, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (first.isEmpty())
+        first = text;
+}
+
+QByteArray said()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    return first;
+}
+
+void quiet()
+{
+    QLibrary asound(QStringLiteral("asound"), 2);
+    if (!asound.load())
+        return; // no ALSA: nothing of it to say anything
+    int (*sethandler)(handler) = nullptr;
+    if (resolve(asound, sethandler, "snd_lib_error_set_handler"))
+        sethandler(&keep);
+}
+} // namespace alsa
+
 } // namespace
 
 struct desktopbell::sound {
@@ -83,6 +129,7 @@ struct desktopbell::sound {
     decltype(&ca_proplist_create) propscreate = nullptr;
     decltype(&ca_proplist_sets) propsset = nullptr;
     decltype(&ca_proplist_destroy) propsdestroy = nullptr;
+    decltype(&ca_strerror) strerror = nullptr;
     ca_context *context = nullptr;
 #ifdef TOVAK_GSETTINGS
     gsettings settings;
@@ -97,7 +144,8 @@ struct desktopbell::sound {
             !resolve(canberra, destroy, "ca_context_destroy") ||
             !resolve(canberra, changeprops, "ca_context_change_props") ||
             !resolve(canberra, play, "ca_context_play_full") || !resolve(canberra, propscreate, "ca_proplist_create") ||
-            !resolve(canberra, propsset, "ca_proplist_sets") || !resolve(canberra, propsdestroy, "ca_proplist_destroy"))
+            !resolve(canberra, propsset, "ca_proplist_sets") || !resolve(canberra, propsdestroy, "ca_proplist_destroy") ||
+            !resolve(canberra, strerror, "ca_strerror"))
             return false;
         if (create(&context) != CA_SUCCESS) {
             context = nullptr;
@@ -157,15 +205,27 @@ void desktopbell::ring()
 {
     if (!opened) {
         opened = true;
+        alsa::quiet();
         auto s = std::make_unique<sound>();
         if (s->open(library))
             lib = std::move(s);
     }
+    QByteArray why;
     if (lib) {
         const int played = lib->ring();
         // Turned off by the user: silence, not the window system's bell.
         if (played == CA_SUCCESS || played == CA_ERROR_DISABLED)
             return;
+        why = QByteArray("libcanberra: ") + lib->strerror(played);
+    } else {
+        why = "the sound library cannot be opened";
+    }
+    // Once a run, for whoever wonders why the bell is only a beep.
+    if (!told) {
+        told = true;
+        const QByteArray alsasaid = alsa::said();
+        std::fprintf(stderr, "tovak: the bell plays no sound (%s%s%s), the window system's bell rings instead\n",
+                     why.constData(), alsasaid.isEmpty() ? "" : "; ALSA: ", alsasaid.constData());
     }
     fallback();
 }

@@ -15,7 +15,7 @@ public:
 // The desktop's own "bell" event sound, from the user's sound theme through
 // libcanberra, and silent when the user has turned event sounds off. Where
 // no sound can be played (no libcanberra, no sound server, no theme), the
-// window system's bell instead.
+// window system's bell instead, and one line on standard error that says why.
 //
 // libcanberra, and GIO for the user's setting, are opened the first time the
 // bell rings, not at start-up: between them they bring a dozen libraries
@@ -35,6 +35,7 @@ private:
     struct sound;
     std::unique_ptr<sound> lib; // null until the first ring, and after a failed opening
     bool opened = false;        // the first ring has tried to open it
+    bool told = false;          // standard error has been told why it does not sound
     std::function<void()> fallback;
     QString library;
 };

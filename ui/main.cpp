@@ -1,14 +1,17 @@
+#include "appicon.h"
+#include "appstyle.h"
+#include "busahead.h"
 #include "fonts.h"
 #include "form1.h"
 #include "messagebox.h"
 #include "module1.h"
+#include "quiet.h"
 #include "randomsource.h"
 #include "commandline.h"
 #include "filethread.h"
 #include "rankplace.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -83,12 +86,15 @@ int main(int argc, char *argv[])
 static int play(int argc, char *argv[], const commandline &line)
 {
     std::jthread fontconfig = readfontconfig();
+    quietqt();
     QApplication app(argc, argv);
+    std::jthread bus = connectbusahead();
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
+    QApplication::setStyle(new appstyle);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovak.somiruta"));
     // Every window's icon, when the build compiled it in.
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.tovak.somiruta.png")));
+    QGuiApplication::setWindowIcon(appicon());
     // Menus and message boxes in the windows' Gothic too: one Japanese face
     // to load, where the default font would draw Japanese in a second one.
     QFont font = QApplication::font();
@@ -110,5 +116,6 @@ static int play(int argc, char *argv[], const commandline &line)
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
     form1.centreonscreen();
     form1.show();
+    bus.join();
     return app.exec();
 }

@@ -7,8 +7,19 @@
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The session bus, the accessibility bus that its launcher starts and the
+# registry all belong to this run: they get a home and a runtime folder of
+# its own, where the accessibility bus keeps its socket, so that another run
+# of the suite beside this one, under the same account, never meets them.
 if [ -z "${READER_SESSION:-}" ]; then
-  READER_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+  session=$(mktemp -d)
+  mkdir -m 700 "$session/run"
+  rc=0
+  env -u AT_SPI_BUS_ADDRESS -u DBUS_SESSION_BUS_ADDRESS -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
+    READER_SESSION=1 HOME="$session" XDG_RUNTIME_DIR="$session/run" \
+    dbus-run-session -- bash "$0" "$@" || rc=$?
+  rm -rf "$session"
+  exit $rc
 fi
 # shellcheck source=drive.sh
 . "$here/drive.sh"

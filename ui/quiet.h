@@ -1,0 +1,5 @@
+#pragma once
+
+// Keeps Qt from telling the terminal what does not matter to this program:
+// call before the application object is made.
+void quietqt();
