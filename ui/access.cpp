@@ -129,7 +129,7 @@ QAccessibleInterface *formone(QObject *o)
             list << w->findChild<mondaitable *>();
             list << children(w, {&l::tokuten, &l::Frame1, &l::tokutenyo, &l::Command1, &l::Command3, &l::helpyo,
                                  &l::Command5});
-            list << w->findChild<announcer *>();
+            list << w->findChild<statusline *>(QString(), Qt::FindDirectChildrenOnly);
             return list;
         });
     }
@@ -193,9 +193,24 @@ QAccessibleInterface *formthree(QObject *o)
     return nullptr;
 }
 
+// The help window reads as a dialog: a reader says its texts when it
+// opens, before the button that has the focus.
+QAccessibleInterface *formtwo(QObject *o)
+{
+    namespace l = layout::form2;
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w || !w->isWindow() || !bound::inwindow(w, l::Form2))
+        return nullptr;
+    return new pane(w, QAccessible::Dialog, [w] {
+        return children(w, {&l::Label2, &l::Label3, &l::Label4, &l::Label6, &l::Label7, &l::Command1});
+    });
+}
+
 QAccessibleInterface *factory(const QString &, QObject *o)
 {
     if (QAccessibleInterface *i = formone(o))
+        return i;
+    if (QAccessibleInterface *i = formtwo(o))
         return i;
     return formthree(o);
 }

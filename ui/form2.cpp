@@ -10,6 +10,7 @@ Form2::Form2(QWidget *mainwindow) : QWidget(nullptr, Qt::Window), mainwindow(mai
     ui.Label3 = makewraplabel(this, l::Label3);
     ui.Label4 = makewraplabel(this, l::Label4);
     ui.Label6 = makewraplabel(this, l::Label6);
+    ui.Label7 = makewraplabel(this, l::Label7);
     ui.Command1 = makebutton(this, l::Command1);
     connect(ui.Command1, &QPushButton::clicked, this, &Form2::back);
     ui.Command1->setFocus();
