@@ -1,14 +1,22 @@
 #include "announcer.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 announcer::announcer(QObject *parent) : QObject(new statusline(parent))
 {
+    clock = [steady = std::make_shared<QElapsedTimer>()] {
+        if (!steady->isValid())
+            steady->start();
+        return steady->elapsed();
+    };
+    send = [](QAccessibleEvent *e) { QAccessible::updateAccessibility(e); };
     this->parent()->setObjectName(u"statusline"_s);
     setObjectName(u"announcer"_s);
 }
@@ -27,17 +35,18 @@ void announcer::say(const QString &message)
 
 void announcer::sayifquiet(const QString &message)
 {
-    if (waiting.isEmpty() && since.isValid() && since.elapsed() < lastms)
+    if (waiting.isEmpty() && !last.isEmpty() && clock() - lastat < lastms)
         return;
     say(message);
 }
 
-// espeak-ng's Japanese voice at its usual rate speaks about six kana, digits
-// or spaces a second ("だい1もん エックス マイナス2 …" of 44 characters
-// takes 6.4 s); a little more is counted, so that an estimate errs long.
+// espeak-ng's Japanese voice at its usual rate speaks about seven kana,
+// digits or spaces a second, after a start of a few tenths ("だい1もん
+// エックス マイナス2 …", 44 characters, takes 6.4 s; "のこり 5てん" 1.2 s);
+// the estimate is kept a little longer than that.
 int announcer::speakingms(const QString &message)
 {
-    return int(message.size()) * 170;
+    return 300 + int(message.size()) * 150;
 }
 
 void announcer::flush()
@@ -50,13 +59,13 @@ void announcer::flush()
     if (parts.isEmpty())
         return;
     last = parts.join(u' ');
-    since.start();
+    lastat = clock();
     lastms = speakingms(last);
     // The name first, so that a reader told of the showing reads the new one.
     QAccessibleEvent named(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    send(&named);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    send(&shown);
 }
 
 namespace {

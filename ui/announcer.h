@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
 
+class QAccessibleEvent;
 class QAccessibleInterface;
 
 // The line of the window where the game's announcements appear to a screen
@@ -41,6 +41,12 @@ public:
 
     // Milliseconds a voice at its usual speed takes for message.
     static int speakingms(const QString &message);
+    // The clock the speaking is timed by, in milliseconds; a steady clock
+    // unless a test sets another.
+    void setclock(std::function<qint64()> ms) { clock = std::move(ms); }
+    // Where the announcer's events go: to the screen reader, through Qt,
+    // unless a test records them.
+    void setsender(std::function<void(QAccessibleEvent *)> to) { send = std::move(to); }
 
     // What a screen reader finds for o when o is an announcer or a status
     // line, else nullptr.
@@ -50,6 +56,8 @@ private:
     void flush();
     QList<std::function<QString()>> waiting;
     QString last;
-    QElapsedTimer since; // from the last announcement
-    int lastms = 0;      // its length, spoken
+    std::function<qint64()> clock;
+    std::function<void(QAccessibleEvent *)> send;
+    qint64 lastat = 0; // when the last announcement went out, by clock
+    int lastms = 0;    // its length, spoken
 };

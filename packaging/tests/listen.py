@@ -2,12 +2,12 @@
 """A blind pupil who plays the game by ear, from what the screen reader
 says: voice.py's record of every utterance, each heard to its end.
 
-usage: listen.py SPOKEN RANKING FACTOR LEAST
+usage: listen.py SPOKEN RANKING FACTOR LEAST [RUNOUT]
 Plays one whole game, answering each question with the key 1, 2 or 3 (the
 first, second and third answer: proportional, inversely proportional,
 neither, as the help window tells) from the numbers of the table it heard.
 Every question must be answered in time and right, and the game must
-score at least LEAST. Then it starts a second game and lets its first
+score at least LEAST. Then, unless RUNOUT is 0, it starts a second game and lets its first
 question run out, asking for the table again while it runs: each points
 announcement must be heard at its moment (none waiting behind another, and
 none still being spoken when the next starts), and the time-out within 1 s.
@@ -21,6 +21,7 @@ import sys
 import time
 
 spokenlog, rankingfile, factor, least = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+runout = len(sys.argv) < 6 or sys.argv[5] != "0"
 STEP, MISSED = 2 * factor, 22 * factor  # seconds: one point less, the question missed
 
 
@@ -153,6 +154,9 @@ print("score %d at time factor %g (points as pressed: %s)" % (score, factor, poi
 if score < least:
     fail("the game scored %d, less than %d" % (score, least))
 
+if not runout:
+    print("the pupil played by ear")
+    sys.exit(0)
 # The notices after the game, then a question left to run out.
 t = listen(r"スタート", opened, 20)
 time.sleep(0.3)
