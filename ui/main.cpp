@@ -4,6 +4,7 @@
 #include "module1.h"
 #include "randomsource.h"
 #include "rankplace.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -34,6 +35,19 @@ static void utf8ctype()
         std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+// Larger windows, as QT_SCALE_FACTOR draws them (on top of one the user
+// set): every size, font and image scaled together, so nothing is clipped.
+static void scalewindows(double scale)
+{
+    if (scale == 1)
+        return;
+    bool ok = false;
+    double was = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || was <= 0)
+        was = 1;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(was * scale));
+}
+
 // Help and version to standard output, a mistake to standard error.
 static int say(const commandline &line)
 {
@@ -60,6 +74,9 @@ int main(int argc, char *argv[])
     commandline line = readcommandline(arguments);
     if (!line.go && line.code == 0)
         return say(line);
+
+    const settings::sources from = settings::sources::standard();
+    scalewindows(settings::scale(from));
 
     std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
@@ -91,6 +108,12 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtbase);
 
     Module1 shared;
+    const settings::extratime extra =
+        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()));
+    for (const QString &refused : extra.refused)
+        std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
+                     "not one of 1, 1.3, 1.5, 2, 3; left out");
+    shared.timefactor = extra.factor;
     clockrandom rnd;
     messagebox box;
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
