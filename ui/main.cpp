@@ -1,5 +1,6 @@
 #include "fonts.h"
 #include "form1.h"
+#include "look.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "randomsource.h"
@@ -97,6 +98,10 @@ int main(int argc, char *argv[])
     QFont font = QApplication::font();
     font.setFamilies(gothicfamilies());
     QApplication::setFont(font);
+    // The high-contrast look, where the user or the desktop asks for it.
+    const settings::contrast contrast = settings::contrastsetting(from);
+    look::sethighcontrast(contrast == settings::contrast::high
+                          || (contrast == settings::contrast::desktop && look::desktopasks()));
     // The program ends only by its Quit button, menu item or main window's
     // frame, never because its last window happened to close.
     QGuiApplication::setQuitOnLastWindowClosed(false);
