@@ -189,14 +189,16 @@ void rows()
     QTest::newRow("the help's second text") << true << "Form2" << twips(360, 3240, 5535, 1815) << text;
     QTest::newRow("the help's ranges") << true << "Form2" << twips(360, 5280, 5535, 615) << text;
     QTest::newRow("the help's back button") << true << "Form2" << inside(twips(4680, 6000, 1095, 540)) << text;
-    QTest::newRow("the list's title") << true << "Form3" << twips(120, 120, 1695, 405) << large;
+    // Sized to its text, a little narrower than drawn in this face: the
+    // part its text covers, without the window's ground beside it.
+    QTest::newRow("the list's title") << true << "Form3" << twips(120, 120, 1590, 405) << large;
     QTest::newRow("the reset button") << true << "Form3" << inside(twips(3240, 120, 732, 372)) << text;
     QTest::newRow("the range's heading") << true << "Form3" << twips(600, 600, 720, 285) << text;
     QTest::newRow("the range") << true << "Form3" << twips(1560, 600, 1695, 255) << text;
     QTest::newRow("the first rank") << true << "Form3" << twips(240, 1200, 372, 372) << text;
     QTest::newRow("the first name") << true << "Form3" << twips(960, 1200, 1935, 375) << text;
     QTest::newRow("the first score") << true << "Form3" << twips(3120, 1200, 615, 375) << text;
-    QTest::newRow("your records") << true << "Form3" << twips(120, 3840, 1920, 315) << text;
+    QTest::newRow("your records (sized to its text too)") << true << "Form3" << twips(120, 3840, 1800, 315) << text;
     QTest::newRow("your first rank") << true << "Form3" << twips(2400, 3840, 375, 375) << text;
     QTest::newRow("your first score") << true << "Form3" << twips(3120, 3840, 615, 375) << text;
     QTest::newRow("this game's heading") << true << "Form3" << twips(240, 4440, 972, 252) << text;
@@ -245,7 +247,7 @@ private slots:
         QTest::newRow("the question label, blue on red")
             << "Form1" << twips(960, 120, 1215, 435) << QColor(0xFF0000) << QColor(0x0000FF) << 2.15;
         QTest::newRow("the list's title, red on green")
-            << "Form3" << twips(120, 120, 1695, 405) << QColor(0x008000) << QColor(0xFF0000) << 1.28;
+            << "Form3" << twips(120, 120, 1590, 405) << QColor(0x008000) << QColor(0xFF0000) << 1.28;
         QTest::newRow("the help title, red on cyan")
             << "Form2" << twips(360, 240, 5550, 1095) << QColor(0x00FFFF) << QColor(0xFF0000) << 3.19;
     }
