@@ -1,20 +1,21 @@
 #include "form1.h"
 
 #include "access.h"
+#include "announcer.h"
 #include "controls.h"
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
 #include "frameextents.h"
 #include "menustyle.h"
-#include "numtext.h"
+#include "readertable.h"
+#include "spoken.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,7 +43,10 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     ui.Timer1->setTimerType(Qt::PreciseTimer);
     connect(ui.Timer1, &QTimer::timeout, this, [this] { engine.tick(); });
 
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form1::focuswindow);
+    // While a game's ranking window is due or open, the greeting waits for
+    // its end, which gives it.
+    greeter = new greeting(this, [this](const QWindow *w) { return whose(w); }, [this] { startnotice(); },
+                           [this] { return rankingdue || inranking; });
 
     engine.load();
     ui.Command1->setFocus();
@@ -111,6 +115,7 @@ void Form1::build()
     new lineshape(client, l::Line1);
     new lineshape(client, l::Line2);
     voice = new announcer(client);
+    points.emplace(ui.tokuten, voice);
 
     QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
                         ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
@@ -171,90 +176,13 @@ void Form1::menus()
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
 }
 
-// The points and the table cells change with every question; a text wider
-// than its label is narrowed to fit rather than cut off.
-static void setfitted(QLabel *label, const layout::control &c, const QString &t)
-{
-    const QFont f = fitted(gothic(c.points, c.bold), t, label->contentsRect().width());
-    if (f != label->font())
-        label->setFont(f);
-    label->setText(t);
-}
-
 // Pixels a table value leaves free at each side of its cell: each cell
 // covers the last column of the one before it, and neighbouring values
 // must not run together ("-73-111").
 constexpr int cellmargin = 2;
 
-// What label shows with the text t, drawn off the screen by a hidden label
-// like it: rendering the label itself would have its next repaint take in
-// the whole of it.
-static QImage look(const QLabel *label, const QString &t)
-{
-    QLabel twin;
-    twin.setTextFormat(label->textFormat());
-    twin.setFont(label->font());
-    twin.setPalette(label->palette());
-    twin.setAutoFillBackground(label->autoFillBackground());
-    twin.setAlignment(label->alignment());
-    twin.setFrameStyle(label->frameStyle());
-    twin.setContentsMargins(label->contentsMargins());
-    twin.setMargin(label->margin());
-    twin.setIndent(label->indent());
-    twin.setText(t);
-    twin.resize(label->size());
-    const qreal ratio = label->devicePixelRatioF();
-    QImage image(label->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    twin.render(&image);
-    return image;
-}
-
-// The smallest rectangle, in the label's coordinates, outside which a and b agree.
-static QRect changed(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return QRect(QPoint(0, 0), a.deviceIndependentSize().toSize().expandedTo(b.deviceIndependentSize().toSize()));
-    int top = a.height(), bottom = -1, left = a.width(), right = -1;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (pa[x] != pb[x]) {
-                top = std::min(top, y);
-                bottom = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-    }
-    if (bottom < 0)
-        return {};
-    const qreal ratio = a.devicePixelRatio();
-    return QRectF(QPointF(left, top) / ratio, QPointF(right + 1, bottom + 1) / ratio).toAlignedRect();
-}
-
-// A tick changes a digit or two of a 120-point text. Repainting only the
-// pixels that changed keeps the tick's image for the X server small: the
-// whole label is 114 KB, more than a quarter of a Unix socket's default send
-// buffer, and the game then slept a second time every tick until the X
-// server had read it.
-void Form1::settokuten(const QString &t)
-{
-    QLabel *label = ui.tokuten;
-    // Read out as the points fall, not when a new question sets them to 10.
-    const QString was = label->text();
-    const QImage before = look(label, was);
-    // The label would ask for the whole of itself to be repainted.
-    label->setAttribute(Qt::WA_UpdatesDisabled);
-    setfitted(label, l::tokuten, t);
-    label->setAttribute(Qt::WA_UpdatesDisabled, false);
-    label->update(changed(before, look(label, t)));
-    if (!was.trimmed().isEmpty() && was.trimmed().front().isDigit() && readnum(t) < readnum(was))
-        voice->say(reader::pointsname(t));
-}
-QString Form1::tokuten() const { return ui.tokuten->text(); }
+void Form1::settokuten(const QString &t) { points->set(t); }
+QString Form1::tokuten() const { return points->text(); }
 void Form1::settokutenyo(const QString &t)
 {
     ui.tokutenyo->setText(t);
@@ -313,12 +241,12 @@ Form3 *Form1::loadranking()
         // As on a desktop where closing the active window activates the one
         // it came from: a player who was in the ranking window (or in its
         // reset question) comes back to the main window.
-        const bool wasactive = f->isModal() || lastactive == where::ranking;
+        const bool wasactive = f->isModal() || greeter->last() == where::ranking;
         // The modal window's end is greeted by showranking() itself, so the
         // activation that follows must find it answered, however soon it
         // comes.
         if (f->isModal())
-            lastactive = where::main;
+            greeter->greeted();
         // A game's end that waited for this window's notice brings the
         // ranking window next, which takes the focus itself.
         if (wasactive && !rankingdue)
@@ -439,42 +367,10 @@ Form1::where Form1::whose(const QWindow *w) const
     return where::elsewhere;
 }
 
-// The start notice greets the player each time the main window becomes
-// active coming from the help or the ranking window. Notices, menus and
-// other programs are not windows of the game: their coming and going leaves
-// lastactive as it was, so that coming back from them shows nothing.
-void Form1::focuswindow(QWindow *w)
-{
-    const where now = whose(w);
-    if (now == where::elsewhere)
-        return;
-    const where before = std::exchange(lastactive, now);
-    // While a game's ranking window is due or open, the greeting waits for
-    // its end, which gives it.
-    if (now == where::main && (before == where::help || before == where::ranking) && !rankingdue && !inranking)
-        startnotice();
-}
-
 void Form1::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    if (shownonce)
-        return;
-    shownonce = true;
-    lastactive = where::main;
-    // The notice waits for the window's first paint, as its first activation
-    // would: built before, the message box would hold back the window's
-    // pixels until it is open itself.
-    centralWidget()->installEventFilter(this);
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == centralWidget() && e->type() == QEvent::Paint) {
-        centralWidget()->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &Form1::startnotice, Qt::QueuedConnection);
-    }
-    return QMainWindow::eventFilter(watched, e);
+    greeter->firstshown();
 }
 
 void Form1::closeEvent(QCloseEvent *e)

@@ -3,9 +3,11 @@
 #include "game.h"
 #include "bell.h"
 #include "gamewindow.h"
+#include "greeting.h"
 #include "heldnotices.h"
 #include "module1.h"
 #include "notice.h"
+#include "pointslabel.h"
 #include "randomsource.h"
 #include "rankplace.h"
 
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -66,14 +69,12 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    enum class where { elsewhere, main, help, ranking }; // where the player's focus is
+    using where = greeting::where;
     void build();
     void menus();
     void startnotice();
-    void focuswindow(QWindow *w);
     where whose(const QWindow *w) const;
     Form3 *loadranking();
     void showdueranking();
@@ -85,13 +86,13 @@ private:
     game engine;
     std::unique_ptr<Form2> form2;
     QPointer<Form3> form3;
-    where lastactive = where::elsewhere;
-    bool shownonce = false;
+    greeting *greeter = nullptr; // the start notice's rules
     bool rankingdue = false; // a game has ended while a notice was open
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
+    std::optional<pointslabel> points;
     desktopbell desktop;
     bell *sound = &desktop;
 
