@@ -214,7 +214,32 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t) { ui.Command3->setText(t); }
-void Form1::beep() { sound->ring(); }
+// The bell rings once the window has shown what called for it. Its first ring
+// opens the sound library, several milliseconds on this thread: rung at once,
+// it held back the repaint of a missed question's "×" and of the next
+// question. The repaint is posted at low priority, so a ring posted after it
+// at the same priority comes once the window has been painted and flushed.
+void Form1::beep()
+{
+    if (std::exchange(ringdue, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(ringevent()), Qt::LowEventPriority);
+}
+
+QEvent::Type Form1::ringevent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool Form1::event(QEvent *e)
+{
+    if (e->type() != ringevent())
+        return QMainWindow::event(e);
+    ringdue = false;
+    sound->ring();
+    return true;
+}
 
 void Form1::setmonbang(const QString &t)
 {
@@ -278,6 +303,9 @@ void Form1::showranking()
         duescore = shared.lastscore;
         return;
     }
+    // The last question's mark is on the screen before the ranking window is
+    // built: loading the list and making the window take several milliseconds.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     // Open for viewing, the window placed nothing: it leaves as by "戻る" and
     // is loaded anew to place this game's score and take the name.
     if (form3)

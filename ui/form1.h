@@ -69,6 +69,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     using where = greeting::where;
@@ -91,6 +92,8 @@ private:
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
+    bool ringdue = false;    // the bell rings after the next repaint
+    static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     std::optional<pointslabel> points;
     desktopbell desktop;
