@@ -124,6 +124,7 @@ struct windows {
 
     explicit windows(bool answering)
     {
+        shared.timefactor = 1.5; // so that the extra time shows too
         form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
         const QStringList values{u"-2"_s, u"-1"_s, u" 0"_s, u" 1"_s, u" 2"_s, u" 4"_s, u" 2"_s, u" 0"_s, u"-2"_s, u"-4"_s};
         for (int i = 0; i < 10; ++i)
@@ -135,7 +136,7 @@ struct windows {
         form1->setsikiyo(1, u"×"_s);
         for (int i = 0; i < 5; ++i)
             form1->enablekotae(i, answering);
-        form2 = std::make_unique<Form2>(form1.get());
+        form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
         shared.lastscore = 50;
         form3 = std::make_unique<Form3>(shared, notes, dir.path());
         child<QLineEdit>(form3.get(), u"Text1"_s)->setText(u"たろう"_s);
@@ -191,6 +192,7 @@ void rows()
     QTest::newRow("the help's back button") << true << "Form2" << inside(twips(4680, 6000, 1095, 540)) << text;
     // Sized to its text, a little narrower than drawn in this face: the
     // part its text covers, without the window's ground beside it.
+    QTest::newRow("the help's extra time") << true << "Form2" << twips(360, 6000, 4200, 540) << text;
     QTest::newRow("the list's title") << true << "Form3" << twips(120, 120, 1590, 405) << large;
     QTest::newRow("the reset button") << true << "Form3" << inside(twips(3240, 120, 732, 372)) << text;
     QTest::newRow("the range's heading") << true << "Form3" << twips(600, 600, 720, 285) << text;
@@ -204,6 +206,7 @@ void rows()
     QTest::newRow("this game's heading") << true << "Form3" << twips(240, 4440, 972, 252) << text;
     QTest::newRow("this game's score") << true << "Form3" << twips(480, 4800, 855, 375) << text;
     // Down to the name box, which covers the prompt's last pixel.
+    QTest::newRow("the extra time by the name box") << true << "Form3" << twips(120, 5775, 1170, 390) << text;
     QTest::newRow("the name prompt") << true << "Form3" << twips(120, 5400, 3852, 360) << text;
     QTest::newRow("the name box") << true << "Form3" << inside(twips(1320, 5760, 1815, 405)) << text;
     QTest::newRow("the back button") << true << "Form3" << inside(twips(3240, 5760, 732, 372)) << text;

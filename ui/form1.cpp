@@ -335,7 +335,7 @@ void Form1::showdueranking()
 void Form1::showhelp()
 {
     if (!form2) {
-        form2 = std::make_unique<Form2>(this);
+        form2 = std::make_unique<Form2>(this, shared.timefactor);
         centre(form2.get());
     }
     form2->show();
