@@ -17,3 +17,5 @@ tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)
 tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h findcontrol.h LIBS ui)
 # A question's countdown under extra time, in real time on the screen (44 s).
 tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
+# The windows at the larger-text setting 2, on a screen of their own.
+tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h findcontrol.h LIBS ui)

@@ -74,4 +74,15 @@ bool desktopasks()
     return desktop.boolean("org.gnome.desktop.a11y.interface", "high-contrast").value_or(false);
 }
 
+void scalewindows(double scale)
+{
+    if (scale == 1)
+        return;
+    bool ok = false;
+    double was = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (!ok || was <= 0)
+        was = 1;
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(was * scale));
+}
+
 } // namespace look

@@ -26,4 +26,9 @@ double contrast(QColor a, QColor b);
 // session (XDG_CURRENT_DESKTOP set), where the desktop can have asked.
 bool desktopasks();
 
+// Larger windows, as QT_SCALE_FACTOR draws them, on top of a factor the user
+// set there: every size, font and image scaled together, so that nothing is
+// clipped. Before the application object is made.
+void scalewindows(double scale);
+
 } // namespace look

@@ -36,19 +36,6 @@ static void utf8ctype()
         std::setlocale(LC_CTYPE, "C.utf8");
 }
 
-// Larger windows, as QT_SCALE_FACTOR draws them (on top of one the user
-// set): every size, font and image scaled together, so nothing is clipped.
-static void scalewindows(double scale)
-{
-    if (scale == 1)
-        return;
-    bool ok = false;
-    double was = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
-    if (!ok || was <= 0)
-        was = 1;
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(was * scale));
-}
-
 // Help and version to standard output, a mistake to standard error.
 static int say(const commandline &line)
 {
@@ -77,7 +64,7 @@ int main(int argc, char *argv[])
         return say(line);
 
     const settings::sources from = settings::sources::standard();
-    scalewindows(settings::scale(from));
+    look::scalewindows(settings::scale(from));
 
     std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
