@@ -6,6 +6,9 @@
 // over) and disabled buttons 3:1. The design's own look is measured too,
 // where the drawing itself puts some texts below that, and stays as drawn.
 
+// GLib's header first: it uses "signals" as a name, which Qt's make a keyword.
+#include <gio/gio.h>
+
 #include "fakes.h"
 #include "findcontrol.h"
 
@@ -220,6 +223,45 @@ class testcontrast : public QObject {
 private slots:
     void cleanup() { look::sethighcontrast(false); }
 
+    // The look a pupil gets: the setting's, or without one the desktop's
+    // switch, which only a desktop session can have set. GSettings keeps the
+    // switch in this process.
+    void theHighContrastLookIsChosenBySettingOrDesktop_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("desktopswitch");
+        QTest::addColumn<QByteArray>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<bool>("high");
+        const int unset = int(settings::contrast::desktop), normal = int(settings::contrast::normal),
+                  high = int(settings::contrast::high);
+        QTest::newRow("GNOME asks") << unset << true << "GNOME"_ba << true;
+        QTest::newRow("GNOME does not ask") << unset << false << "GNOME"_ba << false;
+        QTest::newRow("the switch outside a desktop session") << unset << true << QByteArray() << false;
+        QTest::newRow("contrast=high") << high << false << QByteArray() << true;
+        QTest::newRow("contrast=normal where GNOME asks") << normal << true << "GNOME"_ba << false;
+    }
+    void theHighContrastLookIsChosenBySettingOrDesktop()
+    {
+        QFETCH(int, setting);
+        QFETCH(bool, desktopswitch);
+        QFETCH(QByteArray, desktop);
+        QFETCH(bool, high);
+        GSettingsSchemaSource *source = g_settings_schema_source_get_default();
+        GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.a11y.interface", TRUE)
+                                         : nullptr;
+        if (!schema)
+            QSKIP("the org.gnome.desktop.a11y.interface schema (gsettings-desktop-schemas) is not installed");
+        g_settings_schema_unref(schema);
+        GSettings *s = g_settings_new("org.gnome.desktop.a11y.interface");
+        g_settings_set_boolean(s, "high-contrast", desktopswitch);
+        g_object_unref(s);
+        if (desktop.isEmpty())
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        else
+            qputenv("XDG_CURRENT_DESKTOP", desktop);
+        QCOMPARE(look::chosen(settings::contrast(setting)), high);
+    }
+
     void everyTextStandsOutInTheHighContrastLook_data() { rows(); }
     void everyTextStandsOutInTheHighContrastLook()
     {
@@ -275,5 +317,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(testcontrast)
+int main(int argc, char **argv)
+{
+    // The desktop's switch lives in this process, where the test sets it.
+    qputenv("GSETTINGS_BACKEND", "memory");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true); // as QTEST_MAIN does for the other window tests
+    testcontrast t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_contrast.moc"

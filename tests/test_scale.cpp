@@ -163,6 +163,7 @@ int main(int argc, char **argv)
 
     look::scalewindows(settings::scale(settings::sources::standard()));
     QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true); // as QTEST_MAIN does for the other window tests
     testscale t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -74,6 +74,13 @@ bool desktopasks()
     return desktop.boolean("org.gnome.desktop.a11y.interface", "high-contrast").value_or(false);
 }
 
+bool chosen(settings::contrast setting)
+{
+    if (setting != settings::contrast::desktop)
+        return setting == settings::contrast::high;
+    return desktopasks();
+}
+
 void scalewindows(double scale)
 {
     if (scale == 1)

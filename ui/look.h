@@ -6,6 +6,8 @@
 // (at least 4.58:1 on any colour), and disabled controls in a grey that
 // still reads (6.5:1 on a button's face). Chosen before the windows are built.
 
+#include "settings.h"
+
 #include <QColor>
 
 namespace look {
@@ -25,6 +27,10 @@ double contrast(QColor a, QColor b);
 // org.gnome.desktop.a11y.interface high-contrast. Read only in a desktop
 // session (XDG_CURRENT_DESKTOP set), where the desktop can have asked.
 bool desktopasks();
+
+// Whether the windows take the high-contrast look: the setting's choice, or
+// without one the desktop's.
+bool chosen(settings::contrast setting);
 
 // Larger windows, as QT_SCALE_FACTOR draws them, on top of a factor the user
 // set there: every size, font and image scaled together, so that nothing is

@@ -86,9 +86,7 @@ int main(int argc, char *argv[])
     font.setFamilies(gothicfamilies());
     QApplication::setFont(font);
     // The high-contrast look, where the user or the desktop asks for it.
-    const settings::contrast contrast = settings::contrastsetting(from);
-    look::sethighcontrast(contrast == settings::contrast::high
-                          || (contrast == settings::contrast::desktop && look::desktopasks()));
+    look::sethighcontrast(look::chosen(settings::contrastsetting(from)));
     // The program ends only by its Quit button, menu item or main window's
     // frame, never because its last window happened to close.
     QGuiApplication::setQuitOnLastWindowClosed(false);
