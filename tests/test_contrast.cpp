@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,6 +278,26 @@ private slots:
                                  .arg(m.inked);
         QVERIFY2(m.inked >= 4, qPrintable(seen));
         QVERIFY2(m.contrast >= least, qPrintable(seen));
+    }
+
+    // An open menu, its first item chosen, the others not.
+    void theMenusItemsStandOutInTheHighContrastLook()
+    {
+        look::sethighcontrast(true);
+        windows w(true);
+        auto *m1 = child<QMenu>(w.form1.get(), u"m1"_s);
+        m1->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(m1));
+        const QList<QAction *> items{child<QAction>(w.form1.get(), u"m1a"_s), child<QAction>(w.form1.get(), u"m1c"_s)};
+        m1->setActiveAction(items[0]);
+        const QImage shot = m1->grab().toImage();
+        m1->hide();
+        for (QAction *a : items) {
+            const measure m = measured(shot, m1->actionGeometry(a).adjusted(2, 1, -2, -1));
+            const QString seen = a->text() + u": "_s + m.ink.name() + u" on "_s + m.ground.name() + u", "_s
+                               + QString::number(m.contrast, 'f', 2) + u":1 over "_s + QString::number(m.inked) + u" px"_s;
+            QVERIFY2(m.inked >= 4 && m.contrast >= 4.5, qPrintable(seen));
+        }
     }
 
     // The design's own look, whatever the high-contrast look did before: the

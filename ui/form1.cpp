@@ -7,6 +7,7 @@
 #include "form2.h"
 #include "form3.h"
 #include "frameextents.h"
+#include "look.h"
 #include "menustyle.h"
 #include "readertable.h"
 #include "spoken.h"
@@ -86,7 +87,8 @@ void Form1::build()
     ui.Frame1->setGeometry(place(l::Frame1));
     QPalette orange = ui.Frame1->palette();
     orange.setColor(QPalette::Window, QColor::fromRgb(QRgb(l::Frame1.back)));
-    orange.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(l::Frame1.fore)));
+    orange.setColor(QPalette::WindowText,
+                    look::text(QColor::fromRgb(QRgb(l::Frame1.back)), QColor::fromRgb(QRgb(l::Frame1.fore))));
     ui.Frame1->setPalette(orange);
     ui.Frame1->setAutoFillBackground(true);
     auto *border = new QFrame(ui.Frame1);

@@ -57,6 +57,9 @@ void sethighcontrast(bool on)
         p.setColor(group, QPalette::WindowText, Qt::black);
         p.setColor(group, QPalette::ButtonText, Qt::black);
         p.setColor(group, QPalette::Text, Qt::black);
+        // The style's highlight (a menu's chosen item) takes white at 3.4:1.
+        p.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     QApplication::setPalette(p);
 }
