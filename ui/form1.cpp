@@ -42,7 +42,19 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     // A coarse timer may fire a tick early or late by up to 5 % of its
     // interval; eleven ticks must end a question at 22 s.
     ui.Timer1->setTimerType(Qt::PreciseTimer);
-    connect(ui.Timer1, &QTimer::timeout, this, [this] { engine.tick(); });
+    // Linux lets a wait in poll() end late by a thousandth of its length: 2 ms
+    // of a tick, 6 ms of one under the longest extra time. The tick that ends
+    // a question is the one the pupil sees to the millisecond, so the event
+    // loop is woken shortly before it and waits the rest in a wait too short
+    // to run late. One wake-up more a question, none for the other ticks.
+    waker = new QTimer(this);
+    waker->setSingleShot(true);
+    waker->setTimerType(Qt::PreciseTimer);
+    connect(ui.Timer1, &QTimer::timeout, this, [this] {
+        engine.tick();
+        if (engine.points == 0 && ui.Timer1->isActive())
+            waker->start(std::max(0, ui.Timer1->remainingTime() - wakeahead));
+    });
 
     // While a game's ranking window is due or open, the greeting waits for
     // its end, which gives it.
@@ -252,6 +264,7 @@ void Form1::setmonbang(const QString &t)
 
 void Form1::setinterval(int ms)
 {
+    waker->stop();
     if (ms == 0)
         ui.Timer1->stop();
     else

@@ -93,6 +93,8 @@ private:
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool ringdue = false;    // the bell rings after the next repaint
+    QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
+    static constexpr int wakeahead = 20; // ms
     static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     std::optional<pointslabel> points;
