@@ -204,20 +204,22 @@ cdverdict() { [ "$1" = 0 ] && [ "$2" = 0 ] && echo met || echo "**missed**"; }
 # ---- the time-out on the screen --------------------------------------------
 # GAMES fresh games, a process each, so that the first question of every one
 # rings the bell for the first time (libcanberra writing to a file, as for the
-# first ring); started 0.7 s apart and run side by side, each question's
-# ticks falling at other moments than the others'. `timeout` times the X
-# server's damage events on the window against 22 s after each opening.
+# first ring); four at a time side by side, each in its own quarter of the
+# screen, started 0.7 s apart so that their ticks fall at other moments.
+# `timeout` times the X server's damage events on the window against 22 s
+# after each opening.
 games=${GAMES:-4}
-echo "time-out on the screen: $games games side by side (about 2 minutes)"
+echo "time-out on the screen: $games games, four side by side (about $(((games + 3) / 4 * 2)) minutes)"
 pids=()
 for i in $(seq "$games"); do
   mkdir "$tmp/timeout$i"
   echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/timeout$i/played.raw\" format \"raw\" }" >"$tmp/timeout$i/.asoundrc"
-  HOME=$tmp/timeout$i CANBERRA_DRIVER=alsa "$bin/timeout" 1 >"$tmp/timeout$i.out" 2>/dev/null &
+  HOME=$tmp/timeout$i CANBERRA_DRIVER=alsa "$bin/timeout" 1 1 $(((i - 1) % 4)) >"$tmp/timeout$i.out" 2>/dev/null &
   pids+=($!)
   sleep 0.7
+  if [ $((i % 4)) = 0 ]; then wait "${pids[@]}" || true; pids=(); fi
 done
-wait "${pids[@]}" || true
+[ ${#pids[@]} = 0 ] || wait "${pids[@]}" || true
 cat "$tmp"/timeout*.out | grep '^game=' >"$tmp/timeouts" || true
 # min median max of column $2 over the questions $1 (a regular expression)
 tostats() {
@@ -300,7 +302,7 @@ bt='`'
   echo "ALSA's output a file), from the call to the first samples written. The countdown is timed inside the process on the monotonic clock,"
   echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
   echo "target 22 000 ms, not earlier, at most 5 ms later. The time-out on the screen is timed by \`timeout\`"
-  echo "($games fresh games side by side): the X server's first damage event over a question's mark label, and"
+  echo "($games fresh games, four side by side): the X server's first damage event over a question's mark label, and"
   echo "over the points label, against 22 s after the question's timer started."
   echo
   echo "Command:"

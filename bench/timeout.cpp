@@ -1,6 +1,10 @@
 // timeout: when a missed question's "×" reaches the screen, question by question.
 //
-//   timeout [games] [timefactor]
+//   timeout [games] [timefactor] [place]
+//
+// place (0 to 3) puts the window in one quarter of a 1280 × 1024 screen, so
+// that games run side by side never cover each other: the X server changes
+// no pixel of a covered window, and reports no damage for it.
 //
 // The game's own main window (silent notices, a ranking file in a temporary
 // folder, the desktop's real bell) plays games back to back with no answer,
@@ -158,6 +162,7 @@ int main(int argc, char **argv)
 {
     const int games = argc > 1 ? std::atoi(argv[1]) : 1;
     const double factor = argc > 2 ? std::atof(argv[2]) : 1;
+    const int place = argc > 3 ? std::atoi(argv[3]) % 4 : 0;
 
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -179,6 +184,7 @@ int main(int argc, char **argv)
     rankingcloser closer;
     app.installEventFilter(&closer);
 
+    form1.move(place % 2 * 640, place / 2 * 512);
     form1.show();
     damagewatch watch;
     if (!watch.start(xcb_window_t(form1.winId()))) {
