@@ -423,6 +423,57 @@ private slots:
         QCOMPARE(p.notes.titles(), (QStringList{start, start, restart}));
     }
 
+    // A missed question's "×", the points and the next question are painted
+    // before the bell rings (its first ring opens the sound library, which
+    // takes several milliseconds), and the last question's "×" before the
+    // ranking window is made.
+    void aMissedQuestionIsPaintedBeforeTheBellRingsAndTheRankingWindowOpens()
+    {
+        program p;
+        struct watch final : QObject, bell {
+            program &p;
+            QHash<QString, QString> painted;     // what a control showed when last painted
+            QList<QHash<QString, QString>> rings; // painted, at each ring
+            QHash<QString, QString> atranking;    // painted, when the ranking window opened
+            explicit watch(program &p) : p(p) {}
+            void ring() override { rings << painted; }
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    if (auto *l = qobject_cast<QLabel *>(o))
+                        painted[l->objectName()] = l->text();
+                if (e->type() == QEvent::Show && qobject_cast<Form3 *>(o) && atranking.isEmpty())
+                    atranking = painted;
+                return false;
+            }
+        } w(p);
+        p.form->setbell(w);
+        qApp->installEventFilter(&w);
+        p.rnd.add(timesone + timesone + timesone + timesone + timesone);
+        p.click(QStringLiteral("Command1"));
+        QTest::qWait(20);
+        for (int q = 1; q <= 5; ++q) {
+            for (int t = 0; t < 10; ++t)
+                QVERIFY(p.tick());
+            QTest::qWait(5);
+            if (q == 5)
+                whenranking([](Form3 *) {});
+            QVERIFY(p.tick()); // the time-out; the fifth returns when the ranking window has closed
+            if (q < 5)
+                QCOMPARE(w.rings.size(), q - 1); // not from inside the tick
+            QTRY_COMPARE(w.rings.size(), q);
+            const auto &seen = w.rings.last();
+            QCOMPARE(seen.value(QStringLiteral("sikiyo(%1)").arg(q - 1)), QStringLiteral(u"×"));
+            if (q < 5) {
+                QCOMPARE(seen.value(QStringLiteral("tokuten")), QStringLiteral("10"));
+                QCOMPARE(seen.value(QStringLiteral("monbang")), QStringLiteral(u"第 %1問").arg(q + 1));
+            }
+        }
+        QTRY_VERIFY(!w.atranking.isEmpty());
+        QCOMPARE(w.atranking.value(QStringLiteral("sikiyo(4)")), QStringLiteral(u"×"));
+        qApp->removeEventFilter(&w);
+    }
+
     // The bell rings once for every answer and once for every question
     // that runs out of time, and never for the countdown's other ticks.
     void theBellRingsForEveryAnswerAndEveryMissedQuestion()
@@ -432,23 +483,32 @@ private slots:
         p.form->setbell(bell);
         p.rnd.add(timesone + sixover + timesone + timesone + timesone);
         QList<int> rung;
+        // The bell rings from the event loop, after the repaint.
+        const auto settle = [] { QCoreApplication::sendPostedEvents(); };
         p.click(QStringLiteral("Command1"));
+        settle();
         rung << bell.rung;
         p.answer(0); // right
+        settle();
         rung << bell.rung;
         p.answer(0); // wrong
+        settle();
         rung << bell.rung;
         for (int t = 0; t < 10; ++t)
             QVERIFY(p.tick());
+        settle();
         rung << bell.rung;
         QVERIFY(p.tick()); // too late
+        settle();
         rung << bell.rung;
         QVERIFY(p.tick());
         p.answer(4); // wrong, after a tick
+        settle();
         rung << bell.rung;
         whenranking([](Form3 *) {}); // closed as it comes
         for (int t = 0; t < 11; ++t)
             QVERIFY(p.tick()); // the last question missed: the game ends
+        settle();
         rung << bell.rung;
         QCOMPARE(rung, (QList<int>{0, 1, 2, 2, 3, 4, 5}));
         QCOMPARE(p.marks(), QStringLiteral(u"○××××"));

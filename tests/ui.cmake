@@ -13,3 +13,9 @@ tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESTGIO REQUIRED IMPORTED_TARGET gio-2.0)
 tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::TESTGIO)
+# Every text's contrast in the high-contrast look, read from rendered pixels.
+tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h findcontrol.h LIBS ui PkgConfig::TESTGIO)
+# A question's countdown under extra time, in real time on the screen (44 s).
+tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
+# The windows at the larger-text setting 2, on a screen of their own.
+tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h findcontrol.h LIBS ui)

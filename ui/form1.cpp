@@ -7,6 +7,7 @@
 #include "form2.h"
 #include "form3.h"
 #include "frameextents.h"
+#include "look.h"
 #include "menustyle.h"
 #include "readertable.h"
 #include "spoken.h"
@@ -43,7 +44,19 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     // A coarse timer may fire a tick early or late by up to 5 % of its
     // interval; eleven ticks must end a question at 22 s.
     ui.Timer1->setTimerType(Qt::PreciseTimer);
-    connect(ui.Timer1, &QTimer::timeout, this, [this] { engine.tick(); });
+    // Linux lets a wait in poll() end late by a thousandth of its length: 2 ms
+    // of a tick, 6 ms of one under the longest extra time. The tick that ends
+    // a question is the one the pupil sees to the millisecond, so the event
+    // loop is woken shortly before it and waits the rest in a wait too short
+    // to run late. One wake-up more a question, none for the other ticks.
+    waker = new QTimer(this);
+    waker->setSingleShot(true);
+    waker->setTimerType(Qt::PreciseTimer);
+    connect(ui.Timer1, &QTimer::timeout, this, [this] {
+        engine.tick();
+        if (engine.points == 0 && ui.Timer1->isActive())
+            waker->start(std::max(0, ui.Timer1->remainingTime() - wakeahead));
+    });
 
     // While a game's ranking window is due or open, the greeting waits for
     // its end, which gives it.
@@ -89,7 +102,8 @@ void Form1::build()
     ui.Frame1->setGeometry(place(l::Frame1));
     QPalette orange = ui.Frame1->palette();
     orange.setColor(QPalette::Window, QColor::fromRgb(QRgb(l::Frame1.back)));
-    orange.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(l::Frame1.fore)));
+    orange.setColor(QPalette::WindowText,
+                    look::text(QColor::fromRgb(QRgb(l::Frame1.back)), QColor::fromRgb(QRgb(l::Frame1.fore))));
     ui.Frame1->setPalette(orange);
     ui.Frame1->setAutoFillBackground(true);
     auto *border = new QFrame(ui.Frame1);
@@ -239,7 +253,32 @@ void Form1::describeanswers()
     for (QPushButton *k : ui.kotae)
         k->setAccessibleDescription(k->isHidden() ? QString() : QStringLiteral(u"%1キーで こたえる").arg(++key));
 }
-void Form1::beep() { sound->ring(); }
+// The bell rings once the window has shown what called for it. Its first ring
+// opens the sound library, several milliseconds on this thread: rung at once,
+// it held back the repaint of a missed question's "×" and of the next
+// question. The repaint is posted at low priority, so a ring posted after it
+// at the same priority comes once the window has been painted and flushed.
+void Form1::beep()
+{
+    if (std::exchange(ringdue, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(ringevent()), Qt::LowEventPriority);
+}
+
+QEvent::Type Form1::ringevent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool Form1::event(QEvent *e)
+{
+    if (e->type() != ringevent())
+        return QMainWindow::event(e);
+    ringdue = false;
+    sound->ring();
+    return true;
+}
 
 void Form1::setmonbang(const QString &t)
 {
@@ -311,6 +350,7 @@ void Form1::keyPressEvent(QKeyEvent *e)
 
 void Form1::setinterval(int ms)
 {
+    waker->stop();
     if (ms == 0)
         ui.Timer1->stop();
     else
@@ -364,6 +404,9 @@ void Form1::showranking()
         duescore = shared.lastscore;
         return;
     }
+    // The last question's mark is on the screen before the ranking window is
+    // built: loading the list and making the window take several milliseconds.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     // Open for viewing, the window placed nothing: it leaves as by "戻る" and
     // is loaded anew to place this game's score and take the name.
     if (form3)
@@ -393,7 +436,7 @@ void Form1::showdueranking()
 void Form1::showhelp()
 {
     if (!form2) {
-        form2 = std::make_unique<Form2>(this);
+        form2 = std::make_unique<Form2>(this, shared.timefactor);
         centre(form2.get());
     }
     form2->show();

@@ -73,6 +73,7 @@ protected:
     // window: 1, 2, 3 the visible answers; R the last announcement again,
     // T the table, P the points left.
     void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     using where = greeting::where;
@@ -99,6 +100,10 @@ private:
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now
+    bool ringdue = false;    // the bell rings after the next repaint
+    QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
+    static constexpr int wakeahead = 20; // ms
+    static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     std::optional<pointslabel> points;
     desktopbell desktop;

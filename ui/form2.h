@@ -10,7 +10,8 @@ class QPushButton;
 class Form2 final : public QWidget {
     Q_OBJECT
 public:
-    explicit Form2(QWidget *mainwindow);
+    // timefactor: the extra time in force, shown when it is not 1.
+    explicit Form2(QWidget *mainwindow, double timefactor = 1);
 
 private:
     void back();

@@ -1,9 +1,11 @@
 #include "fonts.h"
 #include "form1.h"
+#include "look.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "randomsource.h"
 #include "rankplace.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -61,6 +63,9 @@ int main(int argc, char *argv[])
     if (!line.go && line.code == 0)
         return say(line);
 
+    const settings::sources from = settings::sources::standard();
+    look::scalewindows(settings::scale(from));
+
     std::jthread fontconfig = readfontconfig();
     QApplication app(argc, argv);
     fontconfig.join();
@@ -80,6 +85,8 @@ int main(int argc, char *argv[])
     QFont font = QApplication::font();
     font.setFamilies(gothicfamilies());
     QApplication::setFont(font);
+    // The high-contrast look, where the user or the desktop asks for it.
+    look::sethighcontrast(look::chosen(settings::contrastsetting(from)));
     // The program ends only by its Quit button, menu item or main window's
     // frame, never because its last window happened to close.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -91,6 +98,12 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtbase);
 
     Module1 shared;
+    const settings::extratime extra =
+        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()));
+    for (const QString &refused : extra.refused)
+        std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
+                     "not one of 1, 1.3, 1.5, 2, 3; left out");
+    shared.timefactor = extra.factor;
     clockrandom rnd;
     messagebox box;
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
