@@ -194,7 +194,15 @@ void Form1::menus()
 
     // F10 opens the first menu, as on every desktop; Qt leaves it to Alt.
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(f10, &QShortcut::activated, this, [this, m1] { menuBar()->setActiveAction(m1->menuAction()); });
+    connect(f10, &QShortcut::activated, this, [this, m1] {
+        // A tap of Alt first puts the menu bar in its keyboard mode, in which
+        // the arrows move from menu to menu; then the first menu opens.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
+        menuBar()->setActiveAction(m1->menuAction());
+    });
 }
 
 // Pixels a table value leaves free at each side of its cell: each cell

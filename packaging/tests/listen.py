@@ -2,12 +2,14 @@
 """A blind pupil who plays the game by ear, from what the screen reader
 says: voice.py's record of every utterance, each heard to its end.
 
-usage: listen.py SPOKEN RANKING FACTOR LEAST [RUNOUT]
+usage: listen.py SPOKEN RANKING FACTOR LEAST [runout|help]
 Plays one whole game, answering each question with the key 1, 2 or 3 (the
 first, second and third answer: proportional, inversely proportional,
 neither, as the help window tells) from the numbers of the table it heard.
 Every question must be answered in time and right, and the game must
-score at least LEAST. Then, unless RUNOUT is 0, it starts a second game and lets its first
+score at least LEAST. With "help", it first opens the help window from the
+menu (F10) and must hear its texts begin as it opens.
+With "runout" (the default), it then starts a second game and lets its first
 question run out, asking for the table again while it runs: each points
 announcement must be heard at its moment (none waiting behind another, and
 none still being spoken when the next starts), and the time-out within 1 s.
@@ -21,7 +23,7 @@ import sys
 import time
 
 spokenlog, rankingfile, factor, least = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
-runout = len(sys.argv) < 6 or sys.argv[5] != "0"
+mode = sys.argv[5] if len(sys.argv) > 5 else "runout"
 STEP, MISSED = 2 * factor, 22 * factor  # seconds: one point less, the question missed
 
 
@@ -50,9 +52,10 @@ def key(name):
     return time.time()
 
 
-def listen(pattern, after, seconds, needed=True):
+def listen(pattern, after, seconds, needed=True, whole=True):
     """Waits for an utterance matching pattern that starts after the moment
-    after, and until it has been spoken to its end (or cut by the next).
+    after, and (when whole) until it has been spoken to its end, or cut by
+    the next.
     Returns None when none came in time and it was not needed."""
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -62,7 +65,7 @@ def listen(pattern, after, seconds, needed=True):
                 end = u["start"] + u["length"]
                 if i + 1 < len(said):
                     end = min(end, said[i + 1]["start"])
-                while time.time() < end:
+                while whole and time.time() < end:
                     time.sleep(0.02)
                 return u
         time.sleep(0.05)
@@ -107,7 +110,27 @@ began = time.time()
 listen(r"スタート", 0, 40)
 time.sleep(0.3)
 press = key("Return")
-listen(r"スタート プッシュボタン", press, 15)
+u = listen(r"スタート プッシュボタン", press, 15)
+if mode == "help":
+    # F10 opens ゲーム; to its left, round the bar, ヘルプ with 説明, which
+    # opens the help window.
+    for k, said in (("F10", r"ゲーム"), ("Down", r"スタート"), ("Left", r"説明"), ("Return", r"ダイアログ")):
+        time.sleep(1)
+        press = key(k)
+        if k != "Return":
+            listen(said, press, 10)
+    # Its first piece (a reader hands a long text to the voice in pieces)
+    # is enough: the pupil cuts the rest short with 戻る.
+    h = listen(r"ダイアログ", press, 10, whole=False)
+    if "ゲーム感覚の学習ソフト" not in h["text"]:
+        fail("the help window opened without its texts: %r" % h["text"])
+    print("the help window read as it opened: %s" % h["text"][:60])
+    time.sleep(0.3)
+    press = key("Return")  # 戻る
+    listen(r"スタート", press, 15)
+    time.sleep(0.3)
+    press = key("Return")
+    listen(r"スタート プッシュボタン", press, 15)
 opened = key("Return")
 
 # One game, every question answered from the table as heard.
@@ -154,7 +177,7 @@ print("score %d at time factor %g (points as pressed: %s)" % (score, factor, poi
 if score < least:
     fail("the game scored %d, less than %d" % (score, least))
 
-if not runout:
+if mode != "runout":
     print("the pupil played by ear")
     sys.exit(0)
 # The notices after the game, then a question left to run out.

@@ -5,15 +5,16 @@
 # is synthesized and played for its real length into no sound device, and
 # recorded with its moment (voice.py); listen.py presses keys from what was
 # spoken only, waiting until each utterance has been heard to its end.
-# usage: listen.sh PROGRAM FACTOR LEAST [RUNOUT]
+# usage: listen.sh PROGRAM FACTOR LEAST [runout|help]
 #   FACTOR: the extra time a teacher grants (1, or 2 through the system
-#   setting timefactor); LEAST: the score the pupil must reach; RUNOUT 0
-#   leaves out the second game's question that is left to run out.
+#   setting timefactor); LEAST: the score the pupil must reach; runout (the
+#   default) adds a second game's question left to run out, help the help
+#   window heard before the game (listen.py).
 # Orca refuses to start beside another Orca of the same account: as root it
 # runs in a process namespace of its own, so that two suites at once both
 # have theirs; otherwise the test is skipped when another Orca runs.
 set -euo pipefail
-program=$1 factor=$2 least=$3 runout=${4:-1}
+program=$1 factor=$2 least=$3 mode=${4:-runout}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [ -z "${LISTEN_SESSION:-}" ]; then
   for tool in orca speech-dispatcher espeak-ng openbox localedef dbus-run-session; do
@@ -99,7 +100,9 @@ fi
 e2e_startx
 openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
 listen_wm=$!
-if [ "$(id -u)" = 0 ]; then
+# The desktop's switch that a screen reader runs, as GNOME sets it.
+gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null || true
+if [ "$(id -u)" = 0 ] && [ -z "${NOPIDNS:-}" ]; then
   unshare --pid --fork --mount-proc --kill-child orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &
 else
   orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &
@@ -111,5 +114,5 @@ e2e_until 30 test -s "$spoken" ||
 # the accessibility bus to say so.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 e2e_launch "$E2E_TMP/prog/tovak"
-/usr/bin/python3 "$here/listen.py" "$spoken" "$E2E_TMP/prog/tovak.rnk" "$factor" "$least" "$runout" || {
+/usr/bin/python3 "$here/listen.py" "$spoken" "$E2E_TMP/prog/tovak.rnk" "$factor" "$least" "$mode" || {
   tail -5 "$E2E_TMP/game.log"; e2e_fail "the pupil could not play by ear"; }

@@ -16,7 +16,9 @@ import sys
 import time
 
 log = sys.argv[1]
-text = sys.stdin.read()
+# speech-dispatcher hands a long text over in pieces cut by bytes, which may
+# split a character.
+text = sys.stdin.buffer.read().decode("utf-8", errors="replace")
 start = time.time()
 # espeak-ng writes a WAV of 16-bit mono samples at 22,050 Hz; on a pipe its
 # header cannot give the length, so the bytes after it are counted.
