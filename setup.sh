@@ -26,10 +26,13 @@ if [ "$mode" = test ]; then
   # clock of another computer, util-linux's unshare and setpriv for its host
   # name and for other accounts; for the file-server tests, a Samba and an SSH
   # server and their FUSE clients, network namespaces, nftables to cut a
-  # computer's link and socat to hold up what it sends.
+  # computer's link and socat to hold up what it sends; a blind pupil's
+  # desktop: the Orca screen reader, speech-dispatcher and espeak-ng's Japanese
+  # voice, and the locale data the test makes ja_JP.UTF-8 from.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat procps)
+             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat procps
+             orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

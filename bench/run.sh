@@ -4,7 +4,7 @@
 #                and write docs/performance.md
 #
 # ROUNDS (10) start-up rounds after the warm-up; QUESTIONS (10) countdowns per
-# phase; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
+# phase; GAMES (4) games of the time-out on the screen; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
 # countdowns (22 s each, idle and then under load). Ends with the shared
 # rankings' run (bench/rankstress.sh), RANKROUNDS (100) rounds of each of its
 # configurations. STARTONLY=1: only the start-up rounds, printed, nothing
@@ -224,6 +224,37 @@ read -r imin imed imax iearly ilate < <(summary "$tmp/countdown.idle")
 read -r lmin lmed lmax learly llate < <(summary "$tmp/countdown.loaded")
 cdverdict() { [ "$1" = 0 ] && [ "$2" = 0 ] && echo met || echo "**missed**"; }
 
+# ---- the time-out on the screen --------------------------------------------
+# GAMES fresh games, a process each, so that the first question of every one
+# rings the bell for the first time (libcanberra writing to a file, as for the
+# first ring); four at a time side by side, each in its own quarter of the
+# screen, started 0.7 s apart so that their ticks fall at other moments.
+# `timeout` times the X server's damage events on the window against 22 s
+# after each opening.
+games=${GAMES:-4}
+echo "time-out on the screen: $games games, four side by side (about $(((games + 3) / 4 * 2)) minutes)"
+pids=()
+for i in $(seq "$games"); do
+  mkdir "$tmp/timeout$i"
+  echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/timeout$i/played.raw\" format \"raw\" }" >"$tmp/timeout$i/.asoundrc"
+  HOME=$tmp/timeout$i CANBERRA_DRIVER=alsa "$bin/timeout" 1 1 $(((i - 1) % 4)) >"$tmp/timeout$i.out" 2>/dev/null &
+  pids+=($!)
+  sleep 0.7
+  if [ $((i % 4)) = 0 ]; then wait "${pids[@]}" || true; pids=(); fi
+done
+[ ${#pids[@]} = 0 ] || wait "${pids[@]}" || true
+cat "$tmp"/timeout*.out | grep '^game=' >"$tmp/timeouts" || true
+# min median max of column $2 over the questions $1 (a regular expression)
+tostats() {
+  grep -E "question=($1) " "$tmp/timeouts" | field "$2" | grep -v '^-$' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) { print "0 - - -"; exit } m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print NR, m, v[1], v[NR] }'
+}
+read -r t1n t1med t1min t1max < <(tostats 1 mark_ms)
+read -r tmidn tmidmed tmidmin tmidmax < <(tostats '2|3|4' mark_ms)
+read -r t5n t5med t5min t5max < <(tostats 5 mark_ms)
+read -r tpn tpmed tpmin tpmax < <(tostats '1|2|3|4' points_ms)
+toverdict() { awk -v n="$1" -v m="$2" 'BEGIN { print (n > 0 && m != "-" && m <= 5 ? "met" : "**missed**") }'; }
+
 # ---- report ----------------------------------------------------------------
 # The sections after the tables are kept: the shared rankings' figures, which
 # bench/rankstress.sh writes (run at the end of this script), and the notes.
@@ -277,13 +308,22 @@ bt='`'
   echo "| idle | $questions | $imin ms | $imed ms | $imax ms | $iearly | $ilate | $(cdverdict "$iearly" "$ilate") |"
   echo "| two cores busy | $questions | $lmin ms | $lmed ms | $lmax ms | $learly | $llate | $(cdverdict "$learly" "$llate") |"
   echo
+  echo "| the time-out on the screen, after 22 s | questions | median | min | max | target | result |"
+  echo "|---|---|---|---|---|---|---|"
+  echo "| question 1 (the bell's first ring), its \"×\" | $t1n | $t1med ms | $t1min ms | $t1max ms | ≤ 5 ms | $(toverdict "$t1n" "$t1max") |"
+  echo "| questions 2–4, their \"×\" | $tmidn | $tmidmed ms | $tmidmin ms | $tmidmax ms | ≤ 5 ms | $(toverdict "$tmidn" "$tmidmax") |"
+  echo "| question 5 (the game's end), its \"×\" | $t5n | $t5med ms | $t5min ms | $t5max ms | ≤ 5 ms | $(toverdict "$t5n" "$t5max") |"
+  echo "| questions 1–4, the next question's points | $tpn | $tpmed ms | $tpmin ms | $tpmax ms | ≤ 5 ms | $(toverdict "$tpn" "$tpmax") |"
+  echo
   echo "CPU time is counted in clock ticks of 10 ms; switches are summed over all threads. A thread"
   echo "that sleeps makes a voluntary switch, so these count wake-ups; involuntary switches are"
   echo "preemptions while running. With a question open the count starts 0.5 s after the click on"
   echo "スタート. The first ring is timed in a fresh process each run (${bt}firstring${bt}: the game's bell, libcanberra's ALSA driver,"
   echo "ALSA's output a file), from the call to the first samples written. The countdown is timed inside the process on the monotonic clock,"
   echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
-  echo "target 22 000 ms, not earlier, at most 5 ms later."
+  echo "target 22 000 ms, not earlier, at most 5 ms later. The time-out on the screen is timed by \`timeout\`"
+  echo "($games fresh games, four side by side): the X server's first damage event over a question's mark label, and"
+  echo "over the points label, against 22 s after the question's timer started."
   echo
   echo "Command:"
   echo
@@ -300,6 +340,7 @@ bt='`'
   echo "at rest: game $restgame; floor $restfloor"
   cat "$tmp/rings"
   cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
+  cat "$tmp/timeouts"
   echo '```'
   if [ -n "$notes" ]; then
     echo

@@ -14,4 +14,6 @@ struct Module1 {
     i16 entered = 0;   // 1 once this game's score is known to miss the best five
     // Best three of this run, [range][place]; only ranges 0..3 are used.
     std::array<std::array<i16, 3>, 16> yourbest{};
+    // Extra time in force for the whole run: 1, 1.3, 1.5, 2 or 3 (settings.h).
+    double timefactor = 1;
 };

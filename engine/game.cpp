@@ -2,6 +2,8 @@
 
 #include "numtext.h"
 
+#include <cmath>
+
 game::game(gamewindow &window, notices &box, randomsource &rnd, Module1 &shared)
     : window(window), box(box), rnd(rnd), shared(shared)
 {
@@ -38,10 +40,15 @@ void game::newquestion()
 {
     points = 10;
     window.settokuten(numtext(points).right(2)); // "10" has no room for the sign
-    window.setinterval(tickms);
+    window.setinterval(tickinterval());
     qnum = int16::add(qnum, 1);
     window.setmonbang(QStringLiteral(u"第") + numtext(qnum) + QStringLiteral(u"問"));
     drawquestion();
+}
+
+int game::tickinterval() const
+{
+    return int(std::lround(tickms * shared.timefactor));
 }
 
 void game::drawquestion()

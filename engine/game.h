@@ -11,6 +11,9 @@
 //   tick()        every 2 s: points one lower; the eleventh tick (22 s)
 //                 marks the question "×", beeps and stops the timer, then
 //                 opens the next question or, after the fifth, ends the game.
+// Extra time (Module1::timefactor) stretches the whole countdown: a tick every
+// 2 s × factor, the time-out at 22 s × factor; the points still fall from 10
+// to 0, so scores stay on the same scale.
 //   judge(i)      answer button i: "○" and the shown points added to the
 //                 score when right, "×" when wrong; timer stopped, beep; the
 //                 next question, or after the fifth the end of the game.
@@ -45,6 +48,7 @@ public:
     void endgame();
     void selectrange(int i);
     void nextrange();
+    int tickinterval() const; // ms between two ticks, with the extra time in force
 
     i16 qnum = 0;
     i16 points = 0;

@@ -10,6 +10,7 @@
 #include "bell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,12 +18,34 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 bool mapped(const char *library)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// A bell no theme has: 16-bit mono samples counting up from 1000, as a WAV file.
+QByteArray ramp(int samples)
+{
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i) {
+        const quint16 v = quint16(1000 + i);
+        pcm.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    const auto le32 = [](quint32 v) {
+        const char b[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(b, 4);
+    };
+    const auto le16 = [](quint16 v) {
+        const char b[] = {char(v), char(v >> 8)};
+        return QByteArray(b, 2);
+    };
+    return QByteArray("RIFF") + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200)
+         + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
 }
 
 // The 16-bit samples that are not silence.
@@ -47,11 +70,11 @@ class testbell final : public QObject {
         return "pcm.!default { type file slave.pcm \"null\" file \"" + output.toUtf8() + "\" format \"raw\" }\n";
     }
 
-    void seteventsounds(bool on)
+    void seteventsounds(bool on, const char *theme = "freedesktop")
     {
         GSettings *s = g_settings_new("org.gnome.desktop.sound");
         g_settings_set_boolean(s, "event-sounds", on);
-        g_settings_set_string(s, "theme-name", "freedesktop");
+        g_settings_set_string(s, "theme-name", theme);
         g_object_unref(s);
     }
 
@@ -190,6 +213,43 @@ private slots:
         bell.ring();
         bell.ring();
         QCOMPARE(fallbacks, 2);
+    }
+
+    // The user's chosen theme, not only the default one: a theme of the
+    // user's own whose bell is a ramp no other theme has, next to the
+    // freedesktop theme's bell.
+    void bellPlaysTheUsersChosenTheme_data()
+    {
+        QTest::addColumn<QByteArray>("theme");
+        QTest::addColumn<bool>("ramp");
+        QTest::newRow("the user's own theme") << "tovaktest"_ba << true;
+        QTest::newRow("the freedesktop theme") << "freedesktop"_ba << false;
+    }
+    void bellPlaysTheUsersChosenTheme()
+    {
+        QFETCH(QByteArray, theme);
+        QFETCH(bool, ramp);
+        const QString dir = home.filePath(QStringLiteral(".local/share/sounds/tovaktest"));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/stereo")));
+        QFile index(dir + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Sound Theme]\nName=Test\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n");
+        index.close();
+        QFile wav(dir + QStringLiteral("/stereo/bell.wav"));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(::ramp(4000));
+        wav.close();
+
+        seteventsounds(true, theme.constData());
+        int fallbacks = 0;
+        desktopbell bell([&] { ++fallbacks; });
+        bell.ring();
+        QCOMPARE(fallbacks, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(soundsamples(played()) > 1000, 5000);
+        // Samples 1000 to 1099 in a row, as the theme's file holds them.
+        const QByteArray run = ::ramp(100).mid(44);
+        QTRY_COMPARE_WITH_TIMEOUT(played().contains(run), ramp, 2000);
+        seteventsounds(true);
     }
 };
 

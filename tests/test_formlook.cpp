@@ -205,6 +205,65 @@ private slots:
         }
     }
 
+    // The extra time a teacher granted shows in the help window and on the
+    // ranking window's line of the name box, inside its place and in a
+    // colour that reads on the window's; without any, nothing is added.
+    void theExtraTimeInForceShowsInTheHelpAndRankingWindows_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QString>("ranking");
+        QTest::newRow("none") << 1.0 << QString() << QString();
+        QTest::newRow("1.3") << 1.3 << u"時間 1.3倍：2.6秒ごとに1点下がり，28.6秒で時間切れ（×）です。"_s << u"時間 1.3倍"_s;
+        QTest::newRow("1.5") << 1.5 << u"時間 1.5倍：3秒ごとに1点下がり，33秒で時間切れ（×）です。"_s << u"時間 1.5倍"_s;
+        QTest::newRow("3") << 3.0 << u"時間 3倍：6秒ごとに1点下がり，66秒で時間切れ（×）です。"_s << u"時間 3倍"_s;
+    }
+    void theExtraTimeInForceShowsInTheHelpAndRankingWindows()
+    {
+        QFETCH(double, factor);
+        QFETCH(QString, help);
+        QFETCH(QString, ranking);
+        QTemporaryDir dir;
+        Module1 shared;
+        shared.timefactor = factor;
+        scriptedrandom rnd;
+        recordingnotices notes;
+        Form1 form1(shared, notes, rnd, dir.path());
+        Form2 form2(&form1, factor);
+        shared.lastscore = 30;
+        Form3 form3(shared, notes, dir.path());
+        auto *inhelp = form2.findChild<wraplabel *>(u"encho"_s);
+        auto *inranking = form3.findChild<QLabel *>(u"encho"_s);
+        if (help.isEmpty()) {
+            QVERIFY(!inhelp && !inranking);
+            return;
+        }
+        QVERIFY(inhelp && inranking);
+        QCOMPARE(inhelp->text(), help);
+        QCOMPARE(inranking->text(), ranking);
+        // Beside 戻る, and left of the name box.
+        QCOMPARE(inhelp->geometry(), QRect(24, 400, 280, 36));
+        QCOMPARE(inranking->geometry(), QRect(8, 385, 78, 26));
+        // Clear of every other control of its window.
+        for (QWidget *w : {static_cast<QWidget *>(&form2), static_cast<QWidget *>(&form3)})
+            for (QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (c->objectName() != u"encho"_s && c->isVisibleTo(w) && !dynamic_cast<lineshape *>(c)) {
+                    const QRect mine = (w == &form2 ? static_cast<QWidget *>(inhelp) : inranking)->geometry();
+                    QVERIFY2(!mine.intersects(c->geometry()), qPrintable(c->objectName()));
+                }
+        const QImage shot = form2.grab().toImage();
+        int white = 0;
+        for (int y = 400; y < 436; ++y)
+            for (int x = 24; x < 304; ++x)
+                white += shot.pixelColor(x, y) == QColor(Qt::white);
+        QVERIFY2(white >= 40, qPrintable(QString::number(white)));
+        if (!gothicinstalled())
+            QSKIP("needs the Japanese Gothic face (fonts-ipafont-gothic) to tell whether the texts fit");
+        QVERIFY2(inhelp->textheight() <= inhelp->height(), qPrintable(QString::number(inhelp->textheight())));
+        const auto [needs, has] = room(inranking, ranking);
+        QVERIFY2(needs <= has, qPrintable(QString::number(needs) + '>' + QString::number(has)));
+    }
+
     // The widest texts the game puts into its displays while it is played.
     void theTextsOfAGameFitTheirControls_data()
     {

@@ -128,6 +128,63 @@ private slots:
         QCOMPARE(t.window.tokutenyotext, QStringLiteral(" 0"));
     }
 
+    // Extra time stretches every step and the time-out, and the next question
+    // keeps it. The timer is run as a clock would: each tick comes one
+    // interval after the timer was last started.
+    void extraTimeStretchesEveryStepAndTheTimeOut_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("stepms");
+        QTest::newRow("1.3") << 1.3 << 2600;
+        QTest::newRow("1.5") << 1.5 << 3000;
+        QTest::newRow("2") << 2.0 << 4000;
+        QTest::newRow("3") << 3.0 << 6000;
+    }
+    void extraTimeStretchesEveryStepAndTheTimeOut()
+    {
+        QFETCH(double, factor);
+        QFETCH(int, stepms);
+        table t;
+        t.shared.timefactor = factor;
+        t.rnd.add(proportionals(2));
+        t.g.startgame();
+        QCOMPARE(t.window.tokutentext, QStringLiteral("10"));
+        int now = 0;
+        QStringList shown;
+        QList<int> at;
+        for (int n = 0; n < 20 && t.window.sikiyo[0].isEmpty(); ++n) {
+            QVERIFY(t.window.interval > 0);
+            now += t.window.interval;
+            t.g.tick();
+            shown << t.window.tokutentext;
+            at << now;
+        }
+        QStringList falling;
+        QList<int> steps;
+        for (int n = 1; n <= 10; ++n) {
+            falling << numtext(10 - n);
+            steps << n * stepms;
+        }
+        // The points after each tick: 9 .. 0, then the next question's 10.
+        QCOMPARE(shown, falling + QStringList{"10"});
+        QCOMPARE(at, steps + QList<int>{11 * stepms});
+        QCOMPARE(t.window.sikiyo[0], wrong);
+        QCOMPARE(t.window.monbang, QString::fromUtf8("第 2問"));
+        QCOMPARE(t.window.interval, stepms);
+    }
+
+    // Extra time changes how long a question lasts, not what it is worth.
+    void aRightAnswerUnderExtraTimeEarnsThePointsShown()
+    {
+        table t;
+        t.shared.timefactor = 2;
+        t.rnd.add(proportionals(2));
+        t.g.startgame();
+        t.ticks(3);
+        t.g.judge(proportional);
+        QCOMPARE(t.window.tokutenyotext, QStringLiteral(" 7"));
+    }
+
     // Right at 10, right at 9, wrong, timed out, right at 0: five questions,
     // score " 19", the ranking window, then the restart notice.
     void aWholeGameEndedByAnAnswerShowsTheRankingThenTheRestartNotice()

@@ -17,3 +17,9 @@ tovak_test(test_commandline SOURCES test_commandline.cpp LIBS commandline)
 target_compile_definitions(test_commandline PRIVATE TOVAK="$<TARGET_FILE:tovak>" RANKWRITER="$<TARGET_FILE:rankwriter>"
                                                  TOVAK_VERSION="${PROJECT_VERSION}")
 add_dependencies(test_commandline tovak rankwriter)
+# Every text's contrast in the high-contrast look, read from rendered pixels.
+tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h findcontrol.h LIBS ui PkgConfig::GIO)
+# A question's countdown under extra time, in real time on the screen (44 s).
+tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
+# The windows at the larger-text setting 2, on a screen of their own.
+tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h findcontrol.h LIBS ui)

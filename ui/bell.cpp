@@ -1,12 +1,9 @@
-// GLib's headers first: they use "signals" as a name, which Qt's headers
-// make a keyword. Only their types and constants are used here: the
-// libraries themselves are opened at the first ring.
-#ifdef TOVAK_GSETTINGS
-#include <gio/gio.h>
-#endif
+// Only libcanberra's types and constants are used here: the library itself
+// is opened at the first ring.
 #include <canberra.h>
 
 #include "bell.h"
+#include "gsettings.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -30,52 +27,6 @@ bool resolve(QLibrary &lib, F &f, const char *name)
     f = reinterpret_cast<F>(lib.resolve(name));
     return f != nullptr;
 }
-
-#ifdef TOVAK_GSETTINGS
-// The desktop's event-sound switch and sound theme, as GNOME and the desktops
-// that share its settings keep them, read through GIO.
-struct gsettings {
-    decltype(&g_settings_schema_source_get_default) sourcedefault = nullptr;
-    decltype(&g_settings_schema_source_lookup) lookup = nullptr;
-    decltype(&g_settings_schema_unref) schemaunref = nullptr;
-    decltype(&g_settings_new_full) make = nullptr;
-    decltype(&g_settings_get_boolean) getboolean = nullptr;
-    decltype(&g_settings_get_string) getstring = nullptr;
-    decltype(&g_object_unref) unref = nullptr;
-    decltype(&g_free) release = nullptr;
-
-    bool open()
-    {
-        // GObject and GLib come with GIO; their functions are found through it.
-        QLibrary gio(QStringLiteral("gio-2.0"), 0);
-        return gio.load() && resolve(gio, sourcedefault, "g_settings_schema_source_get_default") &&
-               resolve(gio, lookup, "g_settings_schema_source_lookup") &&
-               resolve(gio, schemaunref, "g_settings_schema_unref") && resolve(gio, make, "g_settings_new_full") &&
-               resolve(gio, getboolean, "g_settings_get_boolean") &&
-               resolve(gio, getstring, "g_settings_get_string") && resolve(gio, unref, "g_object_unref") &&
-               resolve(gio, release, "g_free");
-    }
-
-    // Read at every ring, so that a change in the settings counts at once;
-    // without the settings, sounds are on.
-    soundsetting read() const
-    {
-        soundsetting s;
-        GSettingsSchemaSource *source = sourcedefault();
-        GSettingsSchema *schema = source ? lookup(source, "org.gnome.desktop.sound", TRUE) : nullptr;
-        if (!schema)
-            return s;
-        GSettings *settings = make(schema, nullptr, nullptr);
-        s.on = getboolean(settings, "event-sounds");
-        gchar *theme = getstring(settings, "theme-name");
-        s.theme = theme;
-        release(theme);
-        unref(settings);
-        schemaunref(schema);
-        return s;
-    }
-};
-#endif
 
 // ALSA writes every step of a failed opening to standard error, eight or
 // nine lines for each sound on a computer without a sound card. Its messages
@@ -131,10 +82,7 @@ struct desktopbell::sound {
     decltype(&ca_proplist_destroy) propsdestroy = nullptr;
     decltype(&ca_strerror) strerror = nullptr;
     ca_context *context = nullptr;
-#ifdef TOVAK_GSETTINGS
-    gsettings settings;
-    bool hassettings = false;
-#endif
+    gsettings settings; // the user's event-sound switch and sound theme
 
     bool open(const QString &library)
     {
@@ -153,19 +101,17 @@ struct desktopbell::sound {
         }
         changeprops(context, CA_PROP_APPLICATION_NAME, "somiruta", CA_PROP_APPLICATION_ID, "org.tovak.somiruta",
                     nullptr);
-#ifdef TOVAK_GSETTINGS
-        hassettings = settings.open();
-#endif
         return true;
     }
 
-    soundsetting setting() const
+    // Read at every ring, so that a change in the settings counts at once;
+    // without the settings, sounds are on.
+    soundsetting setting()
     {
-#ifdef TOVAK_GSETTINGS
-        if (hassettings)
-            return settings.read();
-#endif
-        return {};
+        soundsetting s;
+        s.on = settings.boolean("org.gnome.desktop.sound", "event-sounds").value_or(true);
+        s.theme = settings.string("org.gnome.desktop.sound", "theme-name").value_or(QByteArray());
+        return s;
     }
 
     // CA_SUCCESS, CA_ERROR_DISABLED when the user has turned sounds off, or

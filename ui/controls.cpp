@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "fonts.h"
+#include "look.h"
 
 #include <QLineEdit>
 #include <QFontDatabase>
@@ -61,9 +62,15 @@ void dress(QWidget *w, const layout::control &c)
             w->setAutoFillBackground(true);
         }
     }
-    if (c.fore != layout::nocolour) {
-        const QColor fore = QColor::fromRgb(QRgb(c.fore));
-        p.setColor(button ? QPalette::ButtonText : edit ? QPalette::Text : QPalette::WindowText, fore);
+    const QPalette::ColorRole role = button ? QPalette::ButtonText : edit ? QPalette::Text : QPalette::WindowText;
+    // In the high-contrast look a text on a colour of the design's stands out
+    // from that colour, also where the design left the text's colour to the style.
+    if (c.fore != layout::nocolour || (look::highcontrast() && c.back != layout::nocolour)) {
+        const QColor fore = c.fore != layout::nocolour ? QColor::fromRgb(QRgb(c.fore)) : p.color(role);
+        const QColor back = c.back != layout::nocolour ? QColor::fromRgb(QRgb(c.back))
+                                                       : p.color(button ? QPalette::Button : edit ? QPalette::Base
+                                                                                                  : QPalette::Window);
+        p.setColor(role, look::text(back, fore));
     }
     w->setPalette(p);
 }
@@ -86,6 +93,9 @@ QLabel *makelabel(QWidget *parent, const layout::control &c)
 wraplabel *makewraplabel(QWidget *parent, const layout::control &c)
 {
     auto *l = new wraplabel(parent);
+    // Named before it has a text: the text's change makes the screen
+    // reader's view of it, which is chosen by the name.
+    l->setObjectName(QLatin1String(c.name));
     l->setTextFormat(Qt::PlainText);
     l->setText(text(c));
     l->setWordWrap(true);

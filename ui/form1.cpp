@@ -7,6 +7,7 @@
 #include "form2.h"
 #include "form3.h"
 #include "frameextents.h"
+#include "look.h"
 #include "menustyle.h"
 #include "readertable.h"
 #include "spoken.h"
@@ -16,10 +17,12 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -43,7 +46,19 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
     // A coarse timer may fire a tick early or late by up to 5 % of its
     // interval; eleven ticks must end a question at 22 s.
     ui.Timer1->setTimerType(Qt::PreciseTimer);
-    connect(ui.Timer1, &QTimer::timeout, this, [this] { engine.tick(); });
+    // Linux lets a wait in poll() end late by a thousandth of its length: 2 ms
+    // of a tick, 6 ms of one under the longest extra time. The tick that ends
+    // a question is the one the pupil sees to the millisecond, so the event
+    // loop is woken shortly before it and waits the rest in a wait too short
+    // to run late. One wake-up more a question, none for the other ticks.
+    waker = new QTimer(this);
+    waker->setSingleShot(true);
+    waker->setTimerType(Qt::PreciseTimer);
+    connect(ui.Timer1, &QTimer::timeout, this, [this] {
+        engine.tick();
+        if (engine.points == 0 && ui.Timer1->isActive())
+            waker->start(std::max(0, ui.Timer1->remainingTime() - wakeahead));
+    });
 
     // While a game's ranking window is due or open, the greeting waits for
     // its end, which gives it.
@@ -51,6 +66,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
                            [this] { return rankingdue || inranking; });
 
     engine.load();
+    loaded = true;
     ui.Command1->setFocus();
 }
 
@@ -88,7 +104,8 @@ void Form1::build()
     ui.Frame1->setGeometry(place(l::Frame1));
     QPalette orange = ui.Frame1->palette();
     orange.setColor(QPalette::Window, QColor::fromRgb(QRgb(l::Frame1.back)));
-    orange.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(l::Frame1.fore)));
+    orange.setColor(QPalette::WindowText,
+                    look::text(QColor::fromRgb(QRgb(l::Frame1.back)), QColor::fromRgb(QRgb(l::Frame1.fore))));
     ui.Frame1->setPalette(orange);
     ui.Frame1->setAutoFillBackground(true);
     auto *border = new QFrame(ui.Frame1);
@@ -176,6 +193,18 @@ void Form1::menus()
     connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
     connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
+
+    // F10 opens the first menu, as on every desktop; Qt leaves it to Alt.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this, m1] {
+        // A tap of Alt first puts the menu bar in its keyboard mode, in which
+        // the arrows move from menu to menu; then the first menu opens.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
+        menuBar()->setActiveAction(m1->menuAction());
+    });
 }
 
 // Pixels a table value leaves free at each side of its cell: each cell
@@ -198,10 +227,9 @@ void Form1::setsikiyo(int i, const QString &t)
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
         return;
-    if (!byanswer)
-        voice->say(QStringLiteral(u"時間切れ"));
-    else
-        voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
+    // Said with the next question's announcement, which comes in the same
+    // turn: one message, which a key pressed while it is read cuts whole.
+    voice->say(reader::resultsaid(t, byanswer));
 }
 void Form1::setmondai(int i, const QString &t)
 {
@@ -213,20 +241,126 @@ void Form1::setmondai(int i, const QString &t)
     cell->setText(t);
 }
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
-void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
+void Form1::showkotae(int i, bool on)
+{
+    ui.kotae.at(i)->setVisible(on);
+    describeanswers();
+}
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
-void Form1::setrangebutton(const QString &t) { ui.Command3->setText(t); }
-void Form1::beep() { sound->ring(); }
+void Form1::setrangebutton(const QString &t)
+{
+    ui.Command3->setText(t);
+    // A reader is told of the button's new name with an object where a text
+    // belongs, which it cannot speak; the change is announced instead.
+    if (loaded)
+        voice->say(reader::rangesaid(t));
+}
+
+// Keys 1, 2 and 3 stand for the visible answers in their order.
+void Form1::describeanswers()
+{
+    int key = 0;
+    for (QPushButton *k : ui.kotae)
+        k->setAccessibleDescription(k->isHidden() ? QString() : QStringLiteral(u"%1キーで こたえる").arg(++key));
+}
+// The bell rings once the window has shown what called for it. Its first ring
+// opens the sound library, several milliseconds on this thread: rung at once,
+// it held back the repaint of a missed question's "×" and of the next
+// question. The repaint is posted at low priority, so a ring posted after it
+// at the same priority comes once the window has been painted and flushed.
+void Form1::beep()
+{
+    if (std::exchange(ringdue, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(ringevent()), Qt::LowEventPriority);
+}
+
+QEvent::Type Form1::ringevent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool Form1::event(QEvent *e)
+{
+    if (e->type() != ringevent())
+        return QMainWindow::event(e);
+    ringdue = false;
+    sound->ring();
+    return true;
+}
 
 void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
-    voice->say(QString(t).remove(u' '));
+    // A question opens: its number and its table, drawn after the label is
+    // set, go out at the end of this turn; the focus then comes to the
+    // answers, so that a reader speaks the table before the button.
+    voice->saylater([this] { return reader::questionsaid(engine.qnum) + u' ' + tablesaid(); });
+    QTimer::singleShot(0, this, &Form1::focusanswers);
+}
+
+QString Form1::tablesaid() const
+{
+    QStringList x, y;
+    for (int i = 0; i < 5; ++i) {
+        x << ui.mondai[i]->text();
+        y << ui.mondai[i + 5]->text();
+    }
+    return reader::tablesaid(x, y);
+}
+
+// Where answering starts: the first answer, unless the focus is on one
+// already. The answers are enabled only while a game runs.
+void Form1::focusanswers()
+{
+    for (QPushButton *k : ui.kotae)
+        if (k->hasFocus() || !k->isEnabled())
+            return;
+    for (QPushButton *k : ui.kotae)
+        if (!k->isHidden()) {
+            k->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void Form1::keyPressEvent(QKeyEvent *e)
+{
+    if (e->modifiers() & ~Qt::KeypadModifier) {
+        QMainWindow::keyPressEvent(e);
+        return;
+    }
+    const int key = e->key();
+    if (key >= Qt::Key_1 && key <= Qt::Key_3) {
+        if (e->isAutoRepeat())
+            return; // a held key answers once
+        int n = key - Qt::Key_1;
+        for (QPushButton *k : ui.kotae) {
+            if (k->isHidden())
+                continue;
+            if (n-- == 0) {
+                if (k->isEnabled())
+                    k->click(); // the focus stays: a reader would announce its move first
+                return;
+            }
+        }
+        return;
+    }
+    if (key == Qt::Key_R) {
+        voice->say(voice->text());
+    } else if (key == Qt::Key_T) {
+        voice->say(ui.mondai[0]->text().isEmpty() ? QStringLiteral(u"ひょう なし") : tablesaid());
+    } else if (key == Qt::Key_P) {
+        points->saypoints();
+    } else {
+        QMainWindow::keyPressEvent(e);
+    }
 }
 
 void Form1::setinterval(int ms)
 {
+    waker->stop();
     if (ms == 0)
         ui.Timer1->stop();
     else
@@ -284,6 +418,9 @@ void Form1::showranking()
         duescore = shared.lastscore;
         return;
     }
+    // The last question's mark is on the screen before the ranking window is
+    // built: loading the list and making the window take several milliseconds.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     // Open for viewing, the window placed nothing: it leaves as by "戻る"
     // (still reading, at once) and is loaded anew to place this game's
     // score and take the name.
@@ -314,7 +451,7 @@ void Form1::showdueranking()
 void Form1::showhelp()
 {
     if (!form2) {
-        form2 = std::make_unique<Form2>(this);
+        form2 = std::make_unique<Form2>(this, shared.timefactor);
         centre(form2.get());
     }
     form2->show();

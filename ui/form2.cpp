@@ -1,8 +1,9 @@
 #include "form2.h"
 
 #include "controls.h"
+#include "extratime.h"
 
-Form2::Form2(QWidget *mainwindow) : QWidget(nullptr, Qt::Window), mainwindow(mainwindow)
+Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Window), mainwindow(mainwindow)
 {
     namespace l = layout::form2;
     dresswindow(this, l::Form2);
@@ -10,7 +11,10 @@ Form2::Form2(QWidget *mainwindow) : QWidget(nullptr, Qt::Window), mainwindow(mai
     ui.Label3 = makewraplabel(this, l::Label3);
     ui.Label4 = makewraplabel(this, l::Label4);
     ui.Label6 = makewraplabel(this, l::Label6);
+    ui.Label7 = makewraplabel(this, l::Label7);
     ui.Command1 = makebutton(this, l::Command1);
+    if (timefactor != 1)
+        makewraplabel(this, l::encho)->setText(extratime::helptext(timefactor));
     connect(ui.Command1, &QPushButton::clicked, this, &Form2::back);
     ui.Command1->setFocus();
 }

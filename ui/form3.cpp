@@ -2,6 +2,7 @@
 
 #include "access.h"
 #include "controls.h"
+#include "extratime.h"
 #include "numtext.h"
 #include "question.h"
 #include "rankfile.h"
@@ -37,6 +38,8 @@ Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &pla
     ui.jikan1[0] = makelabel(this, l::jikan1);
     ui.Label2 = makelabel(this, l::Label2);
     ui.jikan9 = makelabel(this, l::jikan9);
+    if (shared.timefactor != 1)
+        makelabel(this, l::encho)->setText(extratime::rankingtext(shared.timefactor));
     new lineshape(this, l::Line3);
     ui.Label6 = makelabel(this, l::Label6);
     ui.Text1 = makeedit(this, l::Text1);

@@ -96,7 +96,12 @@ constexpr control Command5{"Command5", u"終了", 7080, 5280, 1455, 615, 18, tru
 
 // The help window.
 namespace form2 {
-constexpr window Form2{"Form2", u"１年ソミルタ1(Pelno)", 6090, 6645, 0x0000FF, 0};
+// Not in the drawing: a row below it for the main window's keys, which the
+// window grows by (the drawing's 6645 twips, then Label7 and a margin).
+constexpr window Form2{"Form2", u"１年ソミルタ1(Pelno)", 6090, 7365, 0x0000FF, 0};
+constexpr control Label7{"Label7",
+                         u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。",
+                         360, 6645, 5535, 615, 12, false, 0x0000FF, 0xFFFFFF};
 
 constexpr control Label2{"Label2",
                          u"　 中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。",
@@ -115,6 +120,9 @@ constexpr control Label6{"Label6",
                          u"  ｘの値は，【－２～２】【１～５】【－５～－１】【ランダム】の場合があります。",
                          360, 5280, 5535, 615, 14.25, false, 0x00FF00};
 constexpr control Command1{"Command1", u"戻る", 4680, 6000, 1095, 540, 12};
+// Not in the drawing: the extra time in force, beside "戻る", shown only when
+// a teacher has granted some.
+constexpr control encho{"encho", u"", 360, 6000, 4200, 540, 12, false, 0x0000FF, 0xFFFFFF};
 } // namespace form2
 
 // The ranking window. It has no font of its own: a control without a size
@@ -142,6 +150,9 @@ constexpr line Line3{"Line3", 120, 5280, 3960, 5280, 0x000000, 1};
 constexpr control Label6{"Label6", u"　１番です。名前を入力して下さい。", 120, 5400, 3852, 372, 12, false, back, 0x004040};
 constexpr control Text1{"Text1", u"", 1320, 5760, 1815, 405, 13.5, false, 0x8080FF};
 constexpr control Command1{"Command1", u"戻る", 3240, 5760, 732, 372, 10.5, false, back};
+// Not in the drawing: the extra time in force, on the name's line left of
+// the name box, shown only when a teacher has granted some.
+constexpr control encho{"encho", u"", 120, 5775, 1170, 390, 12, false, back}; // below the prompt's last pixel
 
 constexpr int rowstep = 30; // pixels between the rows made at load
 } // namespace form3

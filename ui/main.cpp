@@ -3,6 +3,7 @@
 #include "busahead.h"
 #include "fonts.h"
 #include "form1.h"
+#include "look.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "quiet.h"
@@ -10,6 +11,7 @@
 #include "commandline.h"
 #include "filethread.h"
 #include "rankplace.h"
+#include "settings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -85,6 +87,9 @@ int main(int argc, char *argv[])
 // The game, until its windows and its display connection are gone.
 static int play(int argc, char *argv[], const commandline &line)
 {
+    const settings::sources from = settings::sources::standard();
+    look::scalewindows(settings::scale(from));
+
     std::jthread fontconfig = readfontconfig();
     quietqt();
     QApplication app(argc, argv);
@@ -100,6 +105,8 @@ static int play(int argc, char *argv[], const commandline &line)
     QFont font = QApplication::font();
     font.setFamilies(gothicfamilies());
     QApplication::setFont(font);
+    // The high-contrast look, where the user or the desktop asks for it.
+    look::sethighcontrast(look::chosen(settings::contrastsetting(from)));
     // The program ends only by its Quit button, menu item or main window's
     // frame, never because its last window happened to close.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -111,6 +118,12 @@ static int play(int argc, char *argv[], const commandline &line)
         QCoreApplication::installTranslator(&qtbase);
 
     Module1 shared;
+    const settings::extratime extra =
+        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()));
+    for (const QString &refused : extra.refused)
+        std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
+                     "not one of 1, 1.3, 1.5, 2, 3; left out");
+    shared.timefactor = extra.factor;
     clockrandom rnd;
     messagebox box;
     Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));

@@ -1,0 +1,264 @@
+// timeout: when a missed question's "×" reaches the screen, question by question.
+//
+//   timeout [games] [timefactor] [place]
+//
+// place (0 to 3) puts the window in one quarter of a 1280 × 1024 screen, so
+// that games run side by side never cover each other: the X server changes
+// no pixel of a covered window, and reports no damage for it.
+//
+// The game's own main window (silent notices, a ranking file in a temporary
+// folder, the desktop's real bell) plays games back to back with no answer,
+// so every question ends by its time-out. A second connection to the X
+// server, on a thread of its own, watches the window with the Damage
+// extension: each change the X server makes to the window's pixels comes as
+// an event, timed on the monotonic clock as it arrives. A question opens when
+// Timer1 becomes active; its "×" is on the screen at the first damage over
+// its mark label after that, and the next question's points at the first
+// damage over the points label after the time-out. Both are given in ms
+// after 22 s × factor from the opening.
+//
+// The first question of the first game rings the bell for the first time,
+// which opens the sound library; the fifth ends the game and opens the
+// ranking window. Prints one line per question and one summary per question
+// number; exits 1 when a "×" came more than 5 ms late.
+
+#include "form1.h"
+#include "form3.h"
+#include "module1.h"
+#include "notice.h"
+#include "randomsource.h"
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProperty>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+
+namespace {
+
+using clock_ = std::chrono::steady_clock;
+
+double ms(clock_::time_point a, clock_::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+class silentnotices final : public notices {
+public:
+    notice::answer show(const notice &) override { return notice::okbutton; }
+};
+
+// Sends every ranking window back as soon as it shows.
+class rankingcloser final : public QObject {
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *f = qobject_cast<Form3 *>(o))
+                QMetaObject::invokeMethod(f, &Form3::back, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+struct damage {
+    clock_::time_point at;
+    QRect area; // window coordinates, device pixels
+};
+
+// The X server's changes to one window's pixels, read on a thread of its own.
+class damagewatch {
+public:
+    bool start(xcb_window_t window)
+    {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c))
+            return false;
+        const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_damage_id);
+        if (!ext || !ext->present)
+            return false;
+        std::free(xcb_damage_query_version_reply(
+            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr));
+        notify = ext->first_event + XCB_DAMAGE_NOTIFY;
+        xcb_damage_create(c, xcb_generate_id(c), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_flush(c);
+        reader = std::thread([this] { run(); });
+        return true;
+    }
+    void stop()
+    {
+        done = true;
+        if (reader.joinable())
+            reader.join();
+        if (c)
+            xcb_disconnect(c);
+    }
+    std::vector<damage> taken()
+    {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+
+private:
+    // Waits on the connection's socket, so that an event is timed the moment
+    // it can be read, and looks at done at least every 50 ms.
+    void run()
+    {
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        while (!done && !xcb_connection_has_error(c)) {
+            while (xcb_generic_event_t *ev = xcb_poll_for_event(c)) {
+                const auto now = clock_::now();
+                if ((ev->response_type & 0x7F) == notify) {
+                    auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(ev);
+                    std::lock_guard lock(mutex);
+                    events.push_back({now, QRect(e->area.x, e->area.y, e->area.width, e->area.height)});
+                }
+                std::free(ev);
+            }
+            poll(&fd, 1, 50);
+        }
+    }
+
+    xcb_connection_t *c = nullptr;
+    uint8_t notify = 0;
+    std::thread reader;
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::vector<damage> events;
+};
+
+QRect inwindow(const QWidget *w)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    return QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize());
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int games = argc > 1 ? std::atoi(argv[1]) : 1;
+    const double factor = argc > 2 ? std::atof(argv[2]) : 1;
+    const int place = argc > 3 ? std::atoi(argv[3]) % 4 : 0;
+
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Module1 shared;
+    shared.timefactor = factor;
+    clockrandom rnd;
+    silentnotices box;
+    Form1 form1(shared, box, rnd, dir.path());
+    auto *timer = form1.findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *start = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *points = form1.findChild<QLabel *>(QStringLiteral("tokuten"));
+    std::vector<QLabel *> marks;
+    for (int i = 0; i < 5; ++i)
+        marks.push_back(form1.findChild<QLabel *>(QStringLiteral("sikiyo(%1)").arg(i)));
+    if (!timer || !start || !points || std::count(marks.begin(), marks.end(), nullptr)) {
+        std::fprintf(stderr, "timeout: Form1 lacks Timer1, Command1, tokuten or a sikiyo label\n");
+        return 2;
+    }
+    rankingcloser closer;
+    app.installEventFilter(&closer);
+
+    form1.move(place % 2 * 640, place / 2 * 512);
+    form1.show();
+    damagewatch watch;
+    if (!watch.start(xcb_window_t(form1.winId()))) {
+        std::fprintf(stderr, "timeout: no X server with the Damage extension\n");
+        return 2;
+    }
+
+    std::vector<clock_::time_point> openings;
+    int played = 0;
+    std::function<void()> next = [&] {
+        // A game over, the next one starts from the main event loop, once the
+        // ranking window's own loop has ended.
+        if (QThread::currentThread()->loopLevel() > 1)
+            QTimer::singleShot(10, &form1, next);
+        else if (played == games)
+            QTimer::singleShot(500, &app, &QCoreApplication::quit); // the last repaints arrive
+        else {
+            ++played;
+            start->click();
+        }
+    };
+    QPropertyNotifier notifier = timer->bindableActive().addNotifier([&] {
+        if (timer->isActive()) {
+            openings.push_back(clock_::now());
+            return;
+        }
+        if (openings.size() % 5 == 0)
+            QTimer::singleShot(0, &form1, next);
+    });
+    QTimer::singleShot(300, &form1, next);
+    app.exec();
+    watch.stop();
+
+    const std::vector<damage> seen = watch.taken();
+    if (qEnvironmentVariableIsSet("TIMEOUT_DEBUG"))
+        for (const damage &d : seen)
+            std::fprintf(stderr, "damage %.3f %d,%d %dx%d\n", ms(openings.empty() ? d.at : openings[0], d.at),
+                         d.area.x(), d.area.y(), d.area.width(), d.area.height());
+    const QRect pointsarea = inwindow(points);
+    const double target = 22000 * factor;
+    std::vector<std::vector<double>> bynumber(5);
+    int late = 0, missing = 0;
+    for (std::size_t q = 0; q < openings.size(); ++q) {
+        const int number = int(q % 5) + 1;
+        const QRect markarea = inwindow(marks[q % 5]);
+        const auto due = openings[q] + std::chrono::microseconds(std::llround(target * 1000));
+        double mark = -1, shown = -1;
+        for (const damage &d : seen) {
+            if (d.at < openings[q])
+                continue;
+            if (mark < 0 && d.area.intersects(markarea))
+                mark = ms(due, d.at);
+            if (number < 5 && shown < 0 && d.at >= due && d.area.intersects(pointsarea))
+                shown = ms(due, d.at);
+        }
+        if (mark < 0) {
+            ++missing;
+            std::printf("game=%zu question=%d mark_ms=- points_ms=-\n", q / 5 + 1, number);
+            continue;
+        }
+        bynumber[number - 1].push_back(mark);
+        late += mark > 5;
+        if (number < 5)
+            std::printf("game=%zu question=%d mark_ms=%.3f points_ms=%.3f\n", q / 5 + 1, number, mark, shown);
+        else
+            std::printf("game=%zu question=%d mark_ms=%.3f\n", q / 5 + 1, number, mark);
+    }
+    for (int n = 0; n < 5; ++n) {
+        const auto &v = bynumber[n];
+        if (v.empty())
+            continue;
+        std::printf("question=%d count=%zu min_ms=%.3f median_ms=%.3f max_ms=%.3f\n", n + 1, v.size(),
+                    *std::min_element(v.begin(), v.end()), median(v), *std::max_element(v.begin(), v.end()));
+    }
+    std::printf("timeouts=%zu late=%d missing=%d factor=%g\n", openings.size(), late, missing, factor);
+    return late || missing || openings.empty() ? 1 : 0;
+}
