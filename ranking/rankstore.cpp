@@ -227,7 +227,7 @@ bool check(site &s, bool forwrite, failure *why)
     if (S_ISLNK(s.entriesst.st_mode))
         return blocked(why, s.folder, QStringLiteral("following the link"), s.entries, refusedlink, s.entriesst);
     if (!S_ISDIR(s.entriesst.st_mode))
-        return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, s.entriesst);
+        return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, ENOTDIR, s.entriesst);
     if (const int a = accesserror(s.entries, forwrite ? W_OK | X_OK : R_OK | X_OK))
         return blocked(why, s.folder,
                        forwrite ? QStringLiteral("writing the entries") : QStringLiteral("reading the entries"),

@@ -14,6 +14,7 @@
 
 #include "form1.h"
 #include "form2.h"
+#include "filethread.h"
 #include "form3.h"
 #include "look.h"
 
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -124,6 +126,7 @@ struct windows {
     recordingnotices notes;
     std::unique_ptr<Form1> form1;
     std::unique_ptr<Form2> form2;
+    filethread files; // the ranking window's file work, outliving the window
     std::unique_ptr<Form3> form3;
 
     explicit windows(bool answering)
@@ -142,7 +145,9 @@ struct windows {
             form1->enablekotae(i, answering);
         form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
         shared.lastscore = 50;
-        form3 = std::make_unique<Form3>(shared, notes, dir.path());
+        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
+        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
+            throw std::runtime_error("the ranking window did not list the rankings");
         child<QLineEdit>(form3.get(), u"Text1"_s)->setText(u"たろう"_s);
     }
     QImage shot(const QString &window) const

@@ -231,7 +231,9 @@ private slots:
         Form1 form1(shared, notes, rnd, dir.path());
         Form2 form2(&form1, factor);
         shared.lastscore = 30;
-        Form3 form3(shared, notes, dir.path());
+        filethread files; // outlives the window
+        Form3 form3(shared, notes, files, dir.path());
+        QTRY_VERIFY(form3.islisted());
         auto *inhelp = form2.findChild<wraplabel *>(u"encho"_s);
         auto *inranking = form3.findChild<QLabel *>(u"encho"_s);
         if (help.isEmpty()) {

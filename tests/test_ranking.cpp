@@ -732,8 +732,9 @@ private slots:
         QCOMPARE(b.window.prompts.last(), false);
         QCOMPARE(scoresof(*b.r, 0, 5), (QList<int>{0, 0, 0, 0, 0}));
         QCOMPARE(rowof(b.shared, 0), (QList<int>{score, 0, 0}));
-        const QString notafile = QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
-        const QString reason = kind == QLatin1String("named") ? notes::nolist() : notes::blockedby(notafile, blocker, myname());
+        const QString wrongkind = kind == QLatin1String("fifo") ? QStringLiteral(u"フォルダーではありません")
+                                                                 : QStringLiteral(u"成績一覧の名前で，ファイルでないものが置かれています");
+        const QString reason = kind == QLatin1String("named") ? notes::nolist() : notes::blockedby(wrongkind, blocker, myname());
         const notice told = score ? notes::cannotsavehere(b.dir.path(), reason) : notes::cannotread(b.dir.path(), reason);
         QCOMPARE(b.box.seen, QList<notice>{told});
         QCOMPARE(b.log, (QStringList{QStringLiteral("loaded"), QStringLiteral("notice ") + told.title}));

@@ -1106,7 +1106,7 @@ private slots:
         QTest::newRow("the list, 0644: readable, not writable") << QStringLiteral("readable") << EACCES;
         QTest::newRow("the folder of entries, 0700") << QStringLiteral("entries") << EACCES;
         QTest::newRow("a FIFO at the list") << QStringLiteral("fifo") << EISDIR;
-        QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << EISDIR;
+        QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << ENOTDIR;
     }
     void aFileAPupilMadeFirstForHimselfIsNamedWithItsOwner()
     {

@@ -11,6 +11,7 @@
 #include "fonts.h"
 #include "form1.h"
 #include "form2.h"
+#include "filethread.h"
 #include "form3.h"
 #include "look.h"
 #include "settings.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,6 +46,7 @@ struct windows {
     recordingnotices notes;
     std::unique_ptr<Form1> form1;
     std::unique_ptr<Form2> form2;
+    filethread files; // the ranking window's file work, outliving the window
     std::unique_ptr<Form3> form3;
 
     windows()
@@ -52,7 +55,9 @@ struct windows {
         form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
         form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
         shared.lastscore = 50;
-        form3 = std::make_unique<Form3>(shared, notes, dir.path());
+        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
+        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
+            throw std::runtime_error("the ranking window did not list the rankings");
     }
 };
 

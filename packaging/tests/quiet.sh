@@ -2,7 +2,8 @@
 # What the terminal shows of a whole game, started as from a bare root shell
 # or su (env -i: no XDG_RUNTIME_DIR, no LANG, no session bus) on a computer
 # without a sound device: every answer rings the bell, and the save at the
-# end fails (a folder stands where the save's checked copy goes). Standard
+# end fails (while the name is typed, a file takes the place of the folder
+# the save's entry goes into). Standard
 # error must hold the game's own line about the failed save, at most one
 # line about the bell, and nothing else: no sound library's messages, no
 # warning about the runtime folder.
@@ -19,7 +20,6 @@ if [ "${1:-}" = inside ]; then
   # ALSA as on a computer without a sound card, whatever this one has: its
   # default devices are those of a card that is not there.
   printf 'defaults.pcm.card 31\ndefaults.ctl.card 31\n' >"$HOME/.asoundrc"
-  mkdir "$E2E_TMP/prog/tovak.rnk.new"
   e2e_startx
   e2e_open "$E2E_TMP/prog/tovak"
   e2e_clickmain "$e2e_main" "${startbtn[@]}"
@@ -31,6 +31,8 @@ if [ "${1:-}" = inside ]; then
   rank=$(e2e_waitwin "$ranktitle" 15) || e2e_fail "the ranking window did not open after the fifth answer"
   e2e_until 10 e2e_painted "$rank" "${rankground[@]}" 80FF80 || e2e_fail "the ranking window was not drawn"
   if e2e_painted "$rank" "${namebox[@]}" 8080FF; then
+    rm -rf "$E2E_TMP/prog/tovak.rnk.d"
+    : >"$E2E_TMP/prog/tovak.rnk.d"
     e2e_keys "$rank" type --delay 30 Saburo
     e2e_keys "$rank" key Return
     e2e_dismiss '^保存できません$'
@@ -62,7 +64,7 @@ done
 echo "standard error of the game:"
 sed 's/^/  | /' "$out/stderr"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-grep -q '^tovak: saving the rankings failed: .*tovak.rnk.new: Is a directory$' "$out/stderr" ||
+grep -q '^tovak: saving the rankings failed: .*tovak\.rnk\.d: Not a directory' "$out/stderr" ||
   fail "the line of the failed save is missing"
 bell=$(grep -c '^tovak: the bell' "$out/stderr" || true)
 [ "$bell" -le 1 ] || fail "$bell lines about the bell, where one says it all"
