@@ -1055,9 +1055,32 @@ private slots:
         QCOMPARE(names.last(), u"戻る"_s);
         const QString keys = u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s;
         QCOMPARE(names.at(4), keys);
+        // Said in the words a Japanese voice reads: kana and digits.
         const QString description = dialog->text(QAccessible::Description);
-        QVERIFY(description.startsWith(u"中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。 「スタート」"_s));
-        QVERIFY(description.endsWith(u"の場合があります。 "_s + keys));
+        QVERIFY2(description.startsWith(u"ちゅうがく1ねんの かんすうかんけいを たいおうひょうから みつける"_s),
+                 qPrintable(description));
+        QVERIFY2(description.endsWith(u"キーボードでは 1 2 3 キーで こたえます アールキーで もういちど ティーキーで ひょう "
+                                      u"ピーキーで のこりの てんすうを ききます"_s),
+                 qPrintable(description));
+    }
+
+    // The extra time a teacher granted is read with the help, in its words.
+    void theHelpWindowReadsTheExtraTimeInForce_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("said"); // at the end of what the dialog says
+        QTest::newRow("none") << 1.0 << u"のこりの てんすうを ききます"_s;
+        QTest::newRow("twice the time") << 2.0 << u"のこりの てんすうを ききます じかん 2ばい 4びょうごとに 1てん さがり 44びょうで じかんぎれです"_s;
+        QTest::newRow("one and a half") << 1.5 << u"のこりの てんすうを ききます じかん 1てん5ばい 3びょうごとに 1てん さがり 33びょうで じかんぎれです"_s;
+    }
+    void theHelpWindowReadsTheExtraTimeInForce()
+    {
+        QFETCH(double, factor);
+        QFETCH(QString, said);
+        QWidget main;
+        Form2 help(&main, factor);
+        const QString description = QAccessible::queryAccessibleInterface(&help)->text(QAccessible::Description);
+        QVERIFY2(description.endsWith(said), qPrintable(description));
     }
 
     // F10 opens the menu bar's first menu, as on every desktop.

@@ -197,11 +197,12 @@ QAccessibleInterface *formthree(QObject *o)
     return nullptr;
 }
 
-// The help window reads as a dialog whose description is its texts, which
-// a reader says when it opens, before the button that has the focus. The
-// texts are sections, not labels: a reader would say a dialog's labels instead, but
-// only those of three words and more, counted by spaces, which Japanese
-// does not write.
+// The help window reads as a dialog whose description is its texts in the
+// words of spoken.h, which a reader says when it opens, before the button
+// that has the focus; the extra time a teacher granted follows where it
+// shows. The texts themselves are sections, not labels:
+// a reader would say a dialog's labels instead, but only those of three
+// words and more, counted by spaces, which Japanese does not write.
 QAccessibleInterface *formtwo(QObject *o)
 {
     namespace l = layout::form2;
@@ -209,7 +210,7 @@ QAccessibleInterface *formtwo(QObject *o)
     if (!w || !bound::inwindow(w, l::Form2))
         return nullptr;
     static constexpr std::initializer_list<const layout::control *> texts{&l::Label2, &l::Label3, &l::Label4,
-                                                                         &l::Label6, &l::Label7};
+                                                                         &l::Label6, &l::Label7, &l::encho};
     if (w->isWindow()) {
         return new pane(
             w, QAccessible::Dialog,
@@ -219,12 +220,7 @@ QAccessibleInterface *formtwo(QObject *o)
                 return list;
             },
             QString(),
-            [w] {
-                QStringList all;
-                for (QObject *t : children(w, texts))
-                    all << textof(qobject_cast<QWidget *>(t)).trimmed();
-                return all.join(u' ');
-            });
+            [w] { return reader::joined({reader::helpsaid(), reader::extratimesaid(textof(bound::child(w, l::encho)))}); });
     }
     for (const layout::control *t : texts)
         if (bound::is(w, *t))

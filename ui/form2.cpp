@@ -1,11 +1,13 @@
 #include "form2.h"
 
+#include "access.h"
 #include "controls.h"
 #include "extratime.h"
 
 Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Window), mainwindow(mainwindow)
 {
     namespace l = layout::form2;
+    reader::install();
     dresswindow(this, l::Form2);
     ui.Label2 = makewraplabel(this, l::Label2);
     ui.Label3 = makewraplabel(this, l::Label3);

@@ -1,5 +1,7 @@
 #include "spoken.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace reader {
@@ -109,6 +111,30 @@ QString rangesaid(const QString &shown)
             plain += c;
     }
     return u"エックスの はんい "_s + plain;
+}
+
+QString helpsaid()
+{
+    return u"ちゅうがく1ねんの かんすうかんけいを たいおうひょうから みつける ゲームかんかくの がくしゅう ソフトです "
+           u"スタート ボタンを クリックすると たいおうひょうが ひょうじされます そこで エックスと ワイの かんけいを "
+           u"みつけ したの あてはまる かんすうかんけいを クリックします せいかいか どうかは うえの リストに まる ばつで "
+           u"ひょうじされます 5もん といたら おわりです "
+           u"もんだいが ひょうじされたら 10 9 8 と てんすうが さがって いきます はやく せいかいすると とくてんは "
+           u"たかいです 5もん といた あと とくてんの いちらんひょうが ひょうじされます ベスト5に はいると なまえが "
+           u"とうろく できます そのあと スタート ボタンを クリックすると さいかい されます "
+           u"エックスの あたいは マイナス2から2 1から5 マイナス5から マイナス1 ランダムの ばあいが あります "
+           u"キーボードでは 1 2 3 キーで こたえます アールキーで もういちど ティーキーで ひょう ピーキーで "
+           u"のこりの てんすうを ききます"_s;
+}
+
+QString extratimesaid(const QString &shown)
+{
+    static const QRegularExpression written(u"^時間 ([0-9.]+)倍：([0-9.]+)秒ごとに1点下がり，([0-9.]+)秒で時間切れ"_s);
+    const QRegularExpressionMatch m = written.match(shown.trimmed());
+    if (!m.hasMatch())
+        return shown.trimmed();
+    return u"じかん %1ばい %2びょうごとに 1てん さがり %3びょうで じかんぎれです"_s.arg(
+        said(m.captured(1)), said(m.captured(2)), said(m.captured(3)));
 }
 
 QString resultsaid(const QString &mark, bool answered)

@@ -37,5 +37,10 @@ QString questionsaid(int n);              // "だい1もん"
 QString pointssaid(const QString &shown); // "のこり 9てん"; "てんすう なし" when no number shows
 QString rangesaid(const QString &shown);  // "ｘの値：－２～２": "エックスの はんい マイナス2から2"
 QString resultsaid(const QString &mark, bool answered); // "せいかい", "ふせいかい", "じかんぎれ"
+// The help window's texts read aloud, and the main window's keys.
+QString helpsaid();
+// The extra time as the help window shows it ("時間 2倍：4秒ごとに1点下がり，
+// 44秒で時間切れ（×）です。"), read aloud; other texts as they are.
+QString extratimesaid(const QString &shown);
 
 } // namespace reader

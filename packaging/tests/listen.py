@@ -122,7 +122,7 @@ if mode == "help":
     # Its first piece (a reader hands a long text to the voice in pieces)
     # is enough: the pupil cuts the rest short with 戻る.
     h = listen(r"ダイアログ", press, 10, whole=False)
-    if "ゲーム感覚の学習ソフト" not in h["text"]:
+    if "ゲームかんかくの がくしゅう ソフト" not in h["text"]:
         fail("the help window opened without its texts: %r" % h["text"])
     print("the help window read as it opened: %s" % h["text"][:60])
     time.sleep(0.3)

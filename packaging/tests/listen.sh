@@ -102,7 +102,7 @@ openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
 listen_wm=$!
 # The desktop's switch that a screen reader runs, as GNOME sets it.
 gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null || true
-if [ "$(id -u)" = 0 ] && [ -z "${NOPIDNS:-}" ]; then
+if [ "$(id -u)" = 0 ]; then
   unshare --pid --fork --mount-proc --kill-child orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &
 else
   orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &
