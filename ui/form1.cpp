@@ -210,8 +210,12 @@ void Form1::setsikiyo(int i, const QString &t)
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
         return;
-    if (!byanswer)
+    if (!byanswer) {
+        // A missed question's "×" goes to the screen at once, before the next
+        // question is drawn: it is what the pupil waits for at the time-out.
+        ui.sikiyo.at(i)->repaint();
         voice->say(QStringLiteral(u"時間切れ"));
+    }
     else
         voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
 }
