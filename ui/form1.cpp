@@ -17,9 +17,11 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -418,6 +420,20 @@ void Form1::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
     greeter->firstshown();
+    // The marks' glyphs are drawn for the first time at the first question's
+    // end, where rasterizing them cost a millisecond of the time-out's
+    // repaint; drawn once off the screen a while after the window has come,
+    // they are in the font's cache by then.
+    if (!warmed) {
+        warmed = true;
+        QTimer::singleShot(1000, this, [this] {
+            QImage scratch(ui.sikiyo[0]->size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(devicePixelRatioF());
+            QPainter p(&scratch);
+            p.setFont(ui.sikiyo[0]->font());
+            p.drawText(scratch.rect(), QStringLiteral(u"○×"));
+        });
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *e)
