@@ -24,9 +24,12 @@ if [ "$mode" = test ]; then
   # reader's interface (AT-SPI on a D-Bus session) and a window manager; for
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
-  # name and for other accounts.
+  # name and for other accounts; a blind pupil's desktop: the Orca screen
+  # reader, speech-dispatcher and espeak-ng's Japanese voice, and the locale
+  # data the test makes ja_JP.UTF-8 from.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
-             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux)
+             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
+             orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

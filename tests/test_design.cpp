@@ -367,6 +367,10 @@ private slots:
             << u"  ｘの値は，【－２～２】【１～５】【－５～－１】【ランダム】の場合があります。"_s;
         QTest::newRow("Command1") << "Command1" << QRect(4680, 6000, 1095, 540) << 0 << false << 12.0 << false
                                   << platform << platform << 0 << u"戻る"_s;
+        // Not in the drawing: the main window's keys, in the row added below it.
+        QTest::newRow("Label7") << "Label7" << QRect(360, 6645, 5535, 615) << 0 << false << 12.0 << false << 0x0000FF
+                                << 0xFFFFFF << L
+                                << u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s;
     }
     void theHelpWindowsControlsAreAsDrawn() { checkcontrol(u"Form2"_s); }
 
@@ -507,7 +511,8 @@ private slots:
         QTest::addColumn<QSize>("twips");
         QTest::addColumn<int>("back");
         QTest::newRow("main window") << "Form1" << u"１年ソミルタ1（Pelno)"_s << QSize(8700, 6015) << 0x008000;
-        QTest::newRow("help window") << "Form2" << u"１年ソミルタ1(Pelno)"_s << QSize(6090, 6645) << 0x0000FF;
+        // The drawing's 6645 twips and a row below it for the main window's keys.
+        QTest::newRow("help window") << "Form2" << u"１年ソミルタ1(Pelno)"_s << QSize(6090, 7365) << 0x0000FF;
         QTest::newRow("ranking window") << "Form3" << u"ソミルタ(Pelno)"_s << QSize(4080, 6270) << 0x80FF80;
     }
     void windowsHaveTheirCaptionsClientAreasAndBackgrounds()

@@ -8,6 +8,7 @@
 #include "findcontrol.h"
 #include "rankfakes.h"
 
+#include "announcer.h"
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
@@ -152,6 +153,17 @@ public:
     int rung = 0;
 };
 
+// What a screen reader is sent: the announcer's events, each with the role
+// and name its object had when the event went out (a reader reads the name
+// then, not afterwards), and the focus's moves, in one order. Qt passes the
+// events on only to a reader that runs, which the offscreen platform has
+// not; the end-to-end tests hear them through AT-SPI and a real reader.
+struct readerevent {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+};
+
 // One run of the program: shared state, a scripted random source, recorded
 // notices, and the main window on the screen in a fresh program directory.
 struct program {
@@ -161,9 +173,23 @@ struct program {
     recordingnotices notes;
     std::unique_ptr<Form1> form;
 
+    QList<readerevent> events; // what a reader received, in order
+    qint64 now = 0;            // the announcer's clock, ms: only the test moves it
+
     program()
     {
         form = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        auto *voice = form->findChild<announcer *>();
+        voice->setclock([this] { return now; });
+        voice->setsender([this](QAccessibleEvent *e) {
+            QAccessibleInterface *i = e->accessibleInterface();
+            events.append({e->type(), i ? i->role() : QAccessible::NoRole, i ? i->text(QAccessible::Name) : QString()});
+        });
+        QObject::connect(qApp, &QApplication::focusChanged, form.get(), [this](QWidget *, QWidget *now) {
+            if (now)
+                events.append({QAccessible::Focus, QAccessible::Button, now->accessibleName().isEmpty()
+                                                                           ? now->objectName() : now->accessibleName()});
+        });
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             throw std::runtime_error("the main window did not become active");
@@ -212,12 +238,22 @@ struct program {
             names << r->child(i)->text(QAccessible::Name);
         return names;
     }
-    // What was announced last, once the announcements of this turn are out.
-    QString heard() const
+    // The announcements a reader was sent since the last call: the
+    // notification's showings, each with the name it had as it showed.
+    QStringList heard()
     {
         QCoreApplication::processEvents();
-        return readerchild(QAccessible::Notification)->text(QAccessible::Name);
+        QStringList said;
+        for (qsizetype i = seen; i < events.size(); ++i)
+            if (events[i].type == QAccessible::ObjectShow && events[i].role == QAccessible::Notification)
+                said << (events[i].name.endsWith(u'　') ? events[i].name.chopped(1) // its closing ideographic space
+                                                        : events[i].name + u" (without its closing space)"_s);
+        seen = events.size();
+        return said;
     }
+    qsizetype seen = 0;
+    // Keys as the desktop sends them to the main window.
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) const { QTest::keyClick(form->windowHandle(), k, m); }
     QString marks() const
     {
         QString m;
@@ -658,7 +694,7 @@ private slots:
         QVERIFY(f);
         QVERIFY(QTest::qWaitForWindowActive(f));
         QCOMPARE(f->windowTitle(), QStringLiteral(u"１年ソミルタ1(Pelno)"));
-        QCOMPARE(f->size(), QSize(406, 443));
+        QCOMPARE(f->size(), QSize(406, 491)); // the drawing's 443 px and a row for the keys
         QCOMPARE(child<QLabel>(f, "Label2")->text(),
                  QStringLiteral(u"　 中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。"));
         QCOMPARE(child<QLabel>(f, "Label6")->text(),
@@ -744,25 +780,25 @@ private slots:
 
     // Every control in the order a reader takes them, each saying what it is
     // and what it holds; the bare question numbers, the empty bands and the
-    // two hidden answers are not offered.
+    // two hidden answers are not offered. The status line, last, holds the
+    // announcements and has no name of its own.
     void theReaderFindsEveryControlNamedInItsOrder_data()
     {
         QTest::addColumn<int>("answer"); // -1: before the first game; else the answer to y = x, then a tick
         QTest::addColumn<QStringList>("names");
-        const QStringList tail{u"スタート"_s, u"ｘの値：－２～２"_s, u"説明"_s, u"終了"_s};
+        const QStringList tail{u"スタート"_s, u"ｘの値：－２～２"_s, u"説明"_s, u"終了"_s, QString()};
         QTest::newRow("before a game")
             << -1
             << QStringList{u"番号"_s, u"1問目 まだ"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表"_s, u"点数"_s, u"ｘとｙの関係は？"_s, u"得点"_s} + tail + QStringList{QString()};
+                           u"対応表 からっぽ"_s, u"点数"_s, u"ｘとｙの関係は？"_s, u"得点"_s} + tail;
         QTest::newRow("right first answer")
             << 0
             << QStringList{u"第2問"_s, u"1問目 ○ 正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 10"_s} + tail + QStringList{u"点数 9"_s};
+                           u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 10"_s} + tail;
         QTest::newRow("wrong first answer")
             << 1
             << QStringList{u"第2問"_s, u"1問目 × 不正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s,
-                           u"5問目 まだ"_s, u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 0"_s}
-                   + tail + QStringList{u"点数 9"_s};
+                           u"5問目 まだ"_s, u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 0"_s} + tail;
     }
     void theReaderFindsEveryControlNamedInItsOrder()
     {
@@ -772,46 +808,289 @@ private slots:
         p.rnd.add(timesone + sixover);
         if (answer >= 0) {
             p.click(QStringLiteral("Command1"));
-            p.heard();
             p.answer(answer);
-            p.heard();
             QVERIFY(p.tick());
         }
-        QCOMPARE(p.heard(), names.last());
         QCOMPARE(p.readernames(), names);
         QAccessibleInterface *answers = p.readerchild(QAccessible::Grouping);
-        QStringList buttons;
+        QStringList buttons, descriptions;
         for (int i = 0; i < answers->childCount(); ++i) {
             QCOMPARE(answers->child(i)->role(), QAccessible::Button);
             buttons << answers->child(i)->text(QAccessible::Name);
+            descriptions << answers->child(i)->text(QAccessible::Description);
         }
         QCOMPARE(buttons, (QStringList{u"ｙはｘに比例"_s, u"ｙはｘに反比例"_s, u"上の２には，あてはまらない関係"_s}));
+        QCOMPARE(descriptions, (QStringList{u"1キーで こたえる"_s, u"2キーで こたえる"_s, u"3キーで こたえる"_s}));
+        QAccessibleInterface *status = p.readerchild(QAccessible::StatusBar);
+        QCOMPARE(status->childCount(), 1);
+        QCOMPARE(status->child(0)->role(), QAccessible::Notification);
+        QCOMPARE(status->child(0)->parent()->role(), QAccessible::StatusBar);
     }
 
-    // What a reader says without the pupil moving the focus, through one
-    // question's life and the next: the question, each fall of the points,
-    // the judgement with the next question, and a miss.
-    void theReaderHearsEachMomentOfTheQuestions()
+    // Before a game the table holds nothing, and a reader says so once
+    // instead of reading each row's letter over empty cells.
+    void theEmptyTableReadsAsEmpty()
+    {
+        program p;
+        QAccessibleInterface *table = p.readerchild(QAccessible::Table);
+        QCOMPARE(table->text(QAccessible::Name), u"対応表 からっぽ"_s);
+        for (int i = 0; i < table->childCount(); ++i)
+            QCOMPARE(table->child(i)->text(QAccessible::Name), QString());
+        p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        QCOMPARE(table->text(QAccessible::Name), u"対応表"_s);
+        QCOMPARE(table->child(0)->text(QAccessible::Name), u"ｘ −2"_s);
+    }
+
+    // What a reader is sent without the pupil moving the focus, through
+    // questions' lives: each question opens with one message, its number and
+    // its table in the words a Japanese voice reads (kana and digits), with
+    // the result of the last one before it; the points only at 5 and 1.
+    // The events are recorded as they go out, with their names then.
+    void theReaderHearsOneMessageAQuestionAndThePointsAtTwoMoments()
     {
         program p;
         p.rnd.add(timesone + sixover + squareplusx + timesminusfour);
         p.click(QStringLiteral("Command1"));
         QStringList heard{p.heard()};
-        QVERIFY(p.tick());
-        heard << p.heard();
+        for (int t = 0; t < 9; ++t) { // 9 down to 1: the moments 5 and 1 are announced
+            p.now += 2000;
+            QVERIFY(p.tick());
+            heard << p.heard();
+        }
         p.answer(0);
         heard << p.heard();
-        for (int t = 0; t < 11; ++t) {
+        for (int t = 0; t < 11; ++t) { // question 2 runs out
+            p.now += 2000;
             QVERIFY(p.tick());
             heard << p.heard();
         }
         p.answer(0); // y = x * x + x is neither
         heard << p.heard();
-        QStringList want{u"第1問"_s, u"点数 9"_s, u"正解　第2問"_s};
-        for (int points = 9; points >= 0; --points)
-            want << u"点数 %1"_s.arg(points);
-        want << u"時間切れ　第3問"_s << u"不正解　第4問"_s;
+        const QStringList want{
+            u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s,
+            u"のこり 5てん"_s,
+            u"のこり 1てん"_s,
+            u"せいかい だい2もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s,
+            u"のこり 5てん"_s,
+            u"のこり 1てん"_s,
+            u"じかんぎれ だい3もん エックス マイナス2 マイナス1 0 1 2 ワイ 2 0 0 2 6"_s,
+            u"ふせいかい だい4もん エックス マイナス2 マイナス1 0 1 2 ワイ 8 4 0 マイナス4 マイナス8"_s};
         QCOMPARE(heard, want);
+    }
+
+    // A message given while the last one is still being spoken would wait
+    // behind it: the points' moments are dropped then, and come when the
+    // voice is free. What the pupil asks for always comes.
+    void aPointsMomentDuringALongerMessageIsDroppedNotQueued_data()
+    {
+        QTest::addColumn<int>("askedat");  // ms after the question opened: the table asked again (T)
+        QTest::addColumn<QStringList>("want");
+        const QString table = u"エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s;
+        QTest::newRow("asked at 1 s: spoken by 10 s, the 5 comes")
+            << 1000 << QStringList{table, u"のこり 5てん"_s, u"のこり 1てん"_s};
+        QTest::newRow("asked at 5 s: still spoken at 10 s, the 5 is dropped")
+            << 5000 << QStringList{table, u"のこり 1てん"_s};
+    }
+    void aPointsMomentDuringALongerMessageIsDroppedNotQueued()
+    {
+        QFETCH(int, askedat);
+        QFETCH(QStringList, want);
+        program p;
+        p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        p.heard();
+        QStringList heard;
+        for (int ms = 0; ms <= 20000; ms += 1000) {
+            p.now = ms;
+            if (ms == askedat) {
+                p.key(Qt::Key_T);
+                heard << p.heard();
+            }
+            if (ms > 0 && ms % 2000 == 0) {
+                QVERIFY(p.tick());
+                heard << p.heard();
+            }
+        }
+        QCOMPARE(heard, want);
+    }
+
+    // The keys a pupil asks with: R the last message again, T the table,
+    // P the points left; before a game there is nothing to read.
+    void keysRepeatTheLastMessageTheTableAndThePoints_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("said");
+        const QString question = u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
+        QTest::newRow("R after the question opened") << true << 0 << int(Qt::Key_R) << question;
+        QTest::newRow("R after the points fell to 5") << true << 5 << int(Qt::Key_R) << u"のこり 5てん"_s;
+        QTest::newRow("T") << true << 3 << int(Qt::Key_T) << u"エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
+        QTest::newRow("P at 7 points") << true << 3 << int(Qt::Key_P) << u"のこり 7てん"_s;
+        QTest::newRow("P at 0 points") << true << 10 << int(Qt::Key_P) << u"のこり 0てん"_s;
+        QTest::newRow("T before a game") << false << 0 << int(Qt::Key_T) << u"ひょう なし"_s;
+        QTest::newRow("P before a game") << false << 0 << int(Qt::Key_P) << u"てんすう なし"_s;
+    }
+    void keysRepeatTheLastMessageTheTableAndThePoints()
+    {
+        QFETCH(bool, started);
+        QFETCH(int, ticks);
+        QFETCH(int, key);
+        QFETCH(QString, said);
+        program p;
+        p.rnd.add(sixover);
+        if (started)
+            p.click(QStringLiteral("Command1"));
+        p.heard();
+        for (int t = 0; t < ticks; ++t) {
+            p.now += 2000;
+            QVERIFY(p.tick());
+            p.heard();
+        }
+        p.key(Qt::Key(key));
+        QCOMPARE(p.heard(), QStringList{said});
+    }
+
+    // Keys 1, 2 and 3, on the top row or the keypad, answer with the first,
+    // second and third visible answer while a question is open, as a click
+    // on it would, wherever the focus is in the window; a held key answers
+    // once. Before a game they do nothing. The key moves no focus itself.
+    void keysOneTwoThreeAnswerWithTheVisibleAnswers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QList<float>>("draws");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("1 for proportional, right") << int(Qt::Key_1) << 0 << timesone << u"○"_s;
+        QTest::newRow("keypad 1") << int(Qt::Key_1) << int(Qt::KeypadModifier) << timesone << u"○"_s;
+        QTest::newRow("2 for inversely proportional, right") << int(Qt::Key_2) << 0 << sixover << u"○"_s;
+        QTest::newRow("keypad 2, wrong") << int(Qt::Key_2) << int(Qt::KeypadModifier) << timesone << u"×"_s;
+        QTest::newRow("3 for neither, the fifth button, right") << int(Qt::Key_3) << 0 << squareplusx << u"○"_s;
+        QTest::newRow("keypad 3, wrong") << int(Qt::Key_3) << int(Qt::KeypadModifier) << sixover << u"×"_s;
+    }
+    void keysOneTwoThreeAnswerWithTheVisibleAnswers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QList<float>, draws);
+        QFETCH(QString, mark);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        p.rnd.add(timesone); // before a game: no answer, no draw
+        p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(p.marks(), QStringLiteral("_____"));
+        QCOMPARE(p.rnd.left(), 2);
+        p.rnd = scriptedrandom();
+        p.rnd.add(draws + timesone);
+        p.click(QStringLiteral("Command1"));
+        p.heard(); // the question's message out, the focus on the first answer
+        p.button(QStringLiteral("Command5"))->setFocus(); // the focus anywhere in the window
+        QVERIFY(p.tick());
+        p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(p.marks(), mark + QStringLiteral("____"));
+        QCOMPARE(p.score(), mark == u"○" ? QStringLiteral(" 9") : QStringLiteral(" 0"));
+        QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 2問"));
+        // The next question brings the focus to where answering starts.
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
+        // Held down, the key repeats: the second question is not answered by it.
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
+        QApplication::sendEvent(p.form.get(), &repeat);
+        QCOMPARE(p.marks(), mark + QStringLiteral("____"));
+    }
+
+    // When a question opens, the focus comes to the first answer, where
+    // answering starts, after the message of the question has gone out, so
+    // that a reader speaks the table before the button.
+    void theFocusComesToTheFirstAnswerAfterTheQuestionsMessage()
+    {
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        p.rnd.add(timesone + sixover);
+        const qsizetype from = p.events.size();
+        p.key(Qt::Key_Return); // スタート has the focus as the window opens
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
+        qsizetype shown = -1, focused = -1;
+        for (qsizetype i = from; i < p.events.size(); ++i) {
+            if (p.events[i].type == QAccessible::ObjectShow && p.events[i].role == QAccessible::Notification && shown < 0)
+                shown = i;
+            if (p.events[i].type == QAccessible::Focus && p.events[i].name == u"kotae(0)" && focused < 0)
+                focused = i;
+        }
+        QVERIFY(shown >= 0);
+        QVERIFY(focused >= 0);
+        QVERIFY2(shown < focused, "the focus moved before the question was announced");
+        // Answering by key leaves the focus where it is; the pupil who moved
+        // it to another answer keeps it there.
+        p.button(QStringLiteral("kotae(4)"))->setFocus();
+        p.key(Qt::Key_1);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(4)")));
+    }
+
+    // The range button's new name reaches a reader as an announcement: the
+    // change event Qt sends for a button carries an object, which readers
+    // cannot speak. Start-up sets it silently.
+    void aChangeOfRangeIsAnnounced_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the button") << "Command3" << u"エックスの はんい 1から5"_s;
+        QTest::newRow("the menu, to −5 to −1") << "en(2)" << u"エックスの はんい マイナス5からマイナス1"_s;
+        QTest::newRow("the menu, to random") << "en(3)" << u"エックスの はんい ランダム"_s;
+    }
+    void aChangeOfRangeIsAnnounced()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, said);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        QCOMPARE(p.heard(), QStringList());
+        if (step.startsWith(QLatin1String("en")))
+            p.action(step)->trigger();
+        else
+            p.click(step);
+        QCOMPARE(p.heard(), QStringList{said});
+    }
+
+    // The help window reads as a dialog whose description is its texts, which
+    // a reader says as it opens; the texts themselves are sections, which a
+    // reader does not take for labels of the dialog; then 戻る. The texts
+    // name the main window's keys.
+    void theHelpWindowReadsAsADialogOfItsTextsAndNamesTheKeys()
+    {
+        program p;
+        p.click(QStringLiteral("helpyo"));
+        Form2 *f = toplevel<Form2>(QStringLiteral("Form2"));
+        QVERIFY(f);
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(f);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QStringList roles, names;
+        for (int i = 0; i < dialog->childCount(); ++i) {
+            roles << QString::number(dialog->child(i)->role());
+            names << dialog->child(i)->text(QAccessible::Name);
+        }
+        const QString section = QString::number(QAccessible::Section);
+        QCOMPARE(roles, (QStringList{section, section, section, section, section, QString::number(QAccessible::Button)}));
+        QCOMPARE(names.last(), u"戻る"_s);
+        const QString keys = u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s;
+        QCOMPARE(names.at(4), keys);
+        const QString description = dialog->text(QAccessible::Description);
+        QVERIFY(description.startsWith(u"中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。 「スタート」"_s));
+        QVERIFY(description.endsWith(u"の場合があります。 "_s + keys));
+    }
+
+    // F10 opens the menu bar's first menu, as on every desktop.
+    void f10OpensTheFirstMenu()
+    {
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        p.key(Qt::Key_F10);
+        auto *m1 = child<QMenu>(p.form.get(), "m1");
+        QTRY_VERIFY(m1->isVisible());
+        QCOMPARE(p.form->menuBar()->activeAction(), m1->menuAction());
+        m1->close();
     }
 
     // Centred with the size it has on the screen, not the size a window has

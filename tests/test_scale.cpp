@@ -67,7 +67,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QSize>("size"); // the client area, in the design's pixels
         QTest::newRow("main window") << "Form1" << QSize(580, 401);
-        QTest::newRow("help window") << "Form2" << QSize(406, 443);
+        QTest::newRow("help window") << "Form2" << QSize(406, 491); // with its row for the keys
         QTest::newRow("ranking window") << "Form3" << QSize(272, 418);
     }
     void theWindowsAreDrawnInTwiceThePixels()

@@ -22,14 +22,17 @@ using bound::textof;
 // not offered to the reader.
 class pane final : public QAccessibleWidget {
 public:
-    pane(QWidget *w, QAccessible::Role role, std::function<QList<QObject *>()> items, QString name = {})
-        : QAccessibleWidget(w, role), items(std::move(items)), name(std::move(name))
+    pane(QWidget *w, QAccessible::Role role, std::function<QList<QObject *>()> items, QString name = {},
+         std::function<QString()> description = {})
+        : QAccessibleWidget(w, role), items(std::move(items)), name(std::move(name)), description(std::move(description))
     {
     }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && !name.isEmpty())
             return name;
+        if (t == QAccessible::Description && description)
+            return description();
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return int(shown().size()); }
@@ -63,6 +66,7 @@ private:
     }
     std::function<QList<QObject *>()> items;
     QString name;
+    std::function<QString()> description;
 };
 
 // A label read with a name made from what it shows (and from its neighbours).
@@ -129,7 +133,7 @@ QAccessibleInterface *formone(QObject *o)
             list << w->findChild<mondaitable *>();
             list << children(w, {&l::tokuten, &l::Frame1, &l::tokutenyo, &l::Command1, &l::Command3, &l::helpyo,
                                  &l::Command5});
-            list << w->findChild<announcer *>();
+            list << w->findChild<statusline *>(QString(), Qt::FindDirectChildrenOnly);
             return list;
         });
     }
@@ -193,9 +197,46 @@ QAccessibleInterface *formthree(QObject *o)
     return nullptr;
 }
 
+// The help window reads as a dialog whose description is its texts, which
+// a reader says when it opens, before the button that has the focus. The
+// texts are sections, not labels: a reader would say a dialog's labels instead, but
+// only those of three words and more, counted by spaces, which Japanese
+// does not write.
+QAccessibleInterface *formtwo(QObject *o)
+{
+    namespace l = layout::form2;
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w || !bound::inwindow(w, l::Form2))
+        return nullptr;
+    static constexpr std::initializer_list<const layout::control *> texts{&l::Label2, &l::Label3, &l::Label4,
+                                                                         &l::Label6, &l::Label7};
+    if (w->isWindow()) {
+        return new pane(
+            w, QAccessible::Dialog,
+            [w] {
+                QList<QObject *> list = children(w, texts);
+                list << children(w, {&l::Command1});
+                return list;
+            },
+            QString(),
+            [w] {
+                QStringList all;
+                for (QObject *t : children(w, texts))
+                    all << textof(qobject_cast<QWidget *>(t)).trimmed();
+                return all.join(u' ');
+            });
+    }
+    for (const layout::control *t : texts)
+        if (bound::is(w, *t))
+            return new named(w, [](const QWidget *l) { return textof(l); }, QAccessible::Section);
+    return nullptr;
+}
+
 QAccessibleInterface *factory(const QString &, QObject *o)
 {
     if (QAccessibleInterface *i = formone(o))
+        return i;
+    if (QAccessibleInterface *i = formtwo(o))
         return i;
     return formthree(o);
 }

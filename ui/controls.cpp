@@ -93,6 +93,9 @@ QLabel *makelabel(QWidget *parent, const layout::control &c)
 wraplabel *makewraplabel(QWidget *parent, const layout::control &c)
 {
     auto *l = new wraplabel(parent);
+    // Named before it has a text: the text's change makes the screen
+    // reader's view of it, which is chosen by the name.
+    l->setObjectName(QLatin1String(c.name));
     l->setTextFormat(Qt::PlainText);
     l->setText(text(c));
     l->setWordWrap(true);

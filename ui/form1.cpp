@@ -18,11 +18,13 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -64,6 +66,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
                            [this] { return rankingdue || inranking; });
 
     engine.load();
+    loaded = true;
     ui.Command1->setFocus();
 }
 
@@ -190,6 +193,10 @@ void Form1::menus()
     connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
     connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
+
+    // F10 opens the first menu, as on every desktop; Qt leaves it to Alt.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this, m1] { menuBar()->setActiveAction(m1->menuAction()); });
 }
 
 // Pixels a table value leaves free at each side of its cell: each cell
@@ -212,14 +219,13 @@ void Form1::setsikiyo(int i, const QString &t)
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
         return;
-    if (!byanswer) {
-        // A missed question's "×" goes to the screen at once, before the next
-        // question is drawn: it is what the pupil waits for at the time-out.
+    // A missed question's "×" goes to the screen at once, before the next
+    // question is drawn: it is what the pupil waits for at the time-out.
+    if (!byanswer)
         ui.sikiyo.at(i)->repaint();
-        voice->say(QStringLiteral(u"時間切れ"));
-    }
-    else
-        voice->say(t == u"○" ? QStringLiteral(u"正解") : QStringLiteral(u"不正解"));
+    // Said with the next question's announcement, which comes in the same
+    // turn: one message, which a key pressed while it is read cuts whole.
+    voice->say(reader::resultsaid(t, byanswer));
 }
 void Form1::setmondai(int i, const QString &t)
 {
@@ -231,9 +237,28 @@ void Form1::setmondai(int i, const QString &t)
     cell->setText(t);
 }
 void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
-void Form1::showkotae(int i, bool on) { ui.kotae.at(i)->setVisible(on); }
+void Form1::showkotae(int i, bool on)
+{
+    ui.kotae.at(i)->setVisible(on);
+    describeanswers();
+}
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
-void Form1::setrangebutton(const QString &t) { ui.Command3->setText(t); }
+void Form1::setrangebutton(const QString &t)
+{
+    ui.Command3->setText(t);
+    // A reader is told of the button's new name with an object where a text
+    // belongs, which it cannot speak; the change is announced instead.
+    if (loaded)
+        voice->say(reader::rangesaid(t));
+}
+
+// Keys 1, 2 and 3 stand for the visible answers in their order.
+void Form1::describeanswers()
+{
+    int key = 0;
+    for (QPushButton *k : ui.kotae)
+        k->setAccessibleDescription(k->isHidden() ? QString() : QStringLiteral(u"%1キーで こたえる").arg(++key));
+}
 // The bell rings once the window has shown what called for it. Its first ring
 // opens the sound library, several milliseconds on this thread: rung at once,
 // it held back the repaint of a missed question's "×" and of the next
@@ -265,7 +290,68 @@ void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
-    voice->say(QString(t).remove(u' '));
+    // A question opens: its number and its table, drawn after the label is
+    // set, go out at the end of this turn; the focus then comes to the
+    // answers, so that a reader speaks the table before the button.
+    voice->saylater([this] { return reader::questionsaid(engine.qnum) + u' ' + tablesaid(); });
+    QTimer::singleShot(0, this, &Form1::focusanswers);
+}
+
+QString Form1::tablesaid() const
+{
+    QStringList x, y;
+    for (int i = 0; i < 5; ++i) {
+        x << ui.mondai[i]->text();
+        y << ui.mondai[i + 5]->text();
+    }
+    return reader::tablesaid(x, y);
+}
+
+// Where answering starts: the first answer, unless the focus is on one
+// already. The answers are enabled only while a game runs.
+void Form1::focusanswers()
+{
+    for (QPushButton *k : ui.kotae)
+        if (k->hasFocus() || !k->isEnabled())
+            return;
+    for (QPushButton *k : ui.kotae)
+        if (!k->isHidden()) {
+            k->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void Form1::keyPressEvent(QKeyEvent *e)
+{
+    if (e->modifiers() & ~Qt::KeypadModifier) {
+        QMainWindow::keyPressEvent(e);
+        return;
+    }
+    const int key = e->key();
+    if (key >= Qt::Key_1 && key <= Qt::Key_3) {
+        if (e->isAutoRepeat())
+            return; // a held key answers once
+        int n = key - Qt::Key_1;
+        for (QPushButton *k : ui.kotae) {
+            if (k->isHidden())
+                continue;
+            if (n-- == 0) {
+                if (k->isEnabled())
+                    k->click(); // the focus stays: a reader would announce its move first
+                return;
+            }
+        }
+        return;
+    }
+    if (key == Qt::Key_R) {
+        voice->say(voice->text());
+    } else if (key == Qt::Key_T) {
+        voice->say(ui.mondai[0]->text().isEmpty() ? QStringLiteral(u"ひょう なし") : tablesaid());
+    } else if (key == Qt::Key_P) {
+        points->saypoints();
+    } else {
+        QMainWindow::keyPressEvent(e);
+    }
 }
 
 void Form1::setinterval(int ms)

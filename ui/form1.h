@@ -69,6 +69,10 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // The keys a pupil answers and asks with, wherever the focus is in the
+    // window: 1, 2, 3 the visible answers; R the last announcement again,
+    // T the table, P the points left.
+    void keyPressEvent(QKeyEvent *e) override;
     bool event(QEvent *e) override;
 
 private:
@@ -77,6 +81,9 @@ private:
     void menus();
     void startnotice();
     where whose(const QWindow *w) const;
+    QString tablesaid() const;
+    void describeanswers();
+    void focusanswers();
     Form3 *loadranking();
     void showdueranking();
     void centre(QWidget *w) const;
@@ -92,6 +99,7 @@ private:
     i16 duescore = 0;        // that game's score
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
+    bool loaded = false;     // start-up has set the controls: changes are announced from now
     bool ringdue = false;    // the bell rings after the next repaint
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms

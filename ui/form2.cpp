@@ -11,6 +11,7 @@ Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Wind
     ui.Label3 = makewraplabel(this, l::Label3);
     ui.Label4 = makewraplabel(this, l::Label4);
     ui.Label6 = makewraplabel(this, l::Label6);
+    ui.Label7 = makewraplabel(this, l::Label7);
     ui.Command1 = makebutton(this, l::Command1);
     if (timefactor != 1)
         makewraplabel(this, l::encho)->setText(extratime::helptext(timefactor));

@@ -5,7 +5,7 @@
 class QLabel;
 class QPushButton;
 
-// The help window: four fixed texts and "戻る", which brings the main window
+// The help window: four fixed texts, the main window's keys and "戻る", which brings the main window
 // forward and hides this one. It is made on its first showing and kept.
 class Form2 final : public QWidget {
     Q_OBJECT
@@ -18,7 +18,7 @@ private:
 
     QWidget *mainwindow;
     struct {
-        QLabel *Label2, *Label3, *Label4, *Label6;
+        QLabel *Label2, *Label3, *Label4, *Label6, *Label7;
         QPushButton *Command1;
     } ui;
 };

@@ -96,7 +96,12 @@ constexpr control Command5{"Command5", u"終了", 7080, 5280, 1455, 615, 18, tru
 
 // The help window.
 namespace form2 {
-constexpr window Form2{"Form2", u"１年ソミルタ1(Pelno)", 6090, 6645, 0x0000FF, 0};
+// Not in the drawing: a row below it for the main window's keys, which the
+// window grows by (the drawing's 6645 twips, then Label7 and a margin).
+constexpr window Form2{"Form2", u"１年ソミルタ1(Pelno)", 6090, 7365, 0x0000FF, 0};
+constexpr control Label7{"Label7",
+                         u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。",
+                         360, 6645, 5535, 615, 12, false, 0x0000FF, 0xFFFFFF};
 
 constexpr control Label2{"Label2",
                          u"　 中学１年の「関数関係」を  対応表から見つけるゲーム感覚の学習ソフトです。",

@@ -29,8 +29,10 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
+        // An empty cell, before the first game, says nothing.
         if (t == QAccessible::Name)
-            return reader::cellname(bound::textof(header()), bound::textof(widget()));
+            return bound::textof(widget()).isEmpty() ? QString()
+                                                     : reader::cellname(bound::textof(header()), bound::textof(widget()));
         return QAccessibleWidget::text(t);
     }
     QAccessibleInterface *parent() const override { return tableof(widget()); }
@@ -105,7 +107,12 @@ public:
     QAccessibleInterface *focusChild() const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? u"対応表"_s : QString();
+        if (t != QAccessible::Name)
+            return QString();
+        for (int i = 0; i < 10; ++i)
+            if (!bound::textof(cellwidget(i)).isEmpty())
+                return u"対応表"_s;
+        return u"対応表 からっぽ"_s;
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override

@@ -204,14 +204,37 @@ score = until(5, lambda: find(main, pyatspi.ROLE_PUSH_BUTTON, pattern=r"得点 [
 print("after question 1:", score.name)
 
 # Question 2 runs out: eleven falls of the points, then the miss.
+pairs2 = table(main)
 until(30, lambda: find(main, pyatspi.ROLE_LABEL, "第3問"), "question 2 never ran out")
 pump(0.5)
 need(main, pyatspi.ROLE_LABEL, "2問目 × 不正解")
 print("heard:", heard)
-points = ["点数 %d" % p for p in range(9, -1, -1)]
-want = ["第1問", "点数 9", "正解　第2問"] + points + ["時間切れ　第3問"]
-if heard != want:
-    fail("announcements %s, not %s" % (heard, want))
+
+
+def said(cell, header):
+    """A cell's value as the announcements say it."""
+    v = value(cell, header)
+    if v is None:
+        return "なし"
+    text = ("%g" % abs(v)).replace(".", "てん")
+    return ("マイナス" if v < 0 else "") + text
+
+
+def tablesaid(pairs):
+    return "エックス %s ワイ %s" % (" ".join(said(x, "ｘ") for x, _ in pairs), " ".join(said(y, "ｙ") for _, y in pairs))
+
+
+# One message a question, its table as the table interface reads it; the
+# points only at 5 (unless the question's message may still be spoken then)
+# and 1; each ends in an ideographic space, which keeps a reader from adding
+# a full stop it would read out.
+want = ["だい1もん " + tablesaid(pairs) + "\u3000",
+        "せいかい だい2もん " + tablesaid(pairs2) + "\u3000",
+        "のこり 5てん\u3000", "のこり 1てん\u3000"]
+got = [h for h in heard if h != want[2]]
+if heard[:2] != want[:2] or got[2:3] != want[3:] or len(got) != 4 \
+        or not re.fullmatch("じかんぎれ だい3もん エックス .* ワイ .*\u3000", got[3]):
+    fail("announcements %s, not %s and the time-out with question 3" % (heard, want))
 
 # The other three questions, answered right from the table.
 for n in (3, 4, 5):

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""A blind pupil who plays the game by ear, from what the screen reader
+says: voice.py's record of every utterance, each heard to its end.
+
+usage: listen.py SPOKEN RANKING FACTOR LEAST [RUNOUT]
+Plays one whole game, answering each question with the key 1, 2 or 3 (the
+first, second and third answer: proportional, inversely proportional,
+neither, as the help window tells) from the numbers of the table it heard.
+Every question must be answered in time and right, and the game must
+score at least LEAST. Then, unless RUNOUT is 0, it starts a second game and lets its first
+question run out, asking for the table again while it runs: each points
+announcement must be heard at its moment (none waiting behind another, and
+none still being spoken when the next starts), and the time-out within 1 s.
+Prints what it heard; exits 1 on the first fault."""
+
+import json
+import re
+import struct
+import subprocess
+import sys
+import time
+
+spokenlog, rankingfile, factor, least = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+runout = len(sys.argv) < 6 or sys.argv[5] != "0"
+STEP, MISSED = 2 * factor, 22 * factor  # seconds: one point less, the question missed
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    print("heard:", file=sys.stderr)
+    for u in heard():
+        print("  %8.2f %5.2f s  %s" % (u["start"] - began, u["length"], u["text"]), file=sys.stderr)
+    sys.exit(1)
+
+
+def heard():
+    """Every utterance so far, in order."""
+    try:
+        with open(spokenlog, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f if line.strip()]
+    except FileNotFoundError:
+        return []
+    for u in lines:
+        u["text"] = u["text"].strip()
+    return lines
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+    return time.time()
+
+
+def listen(pattern, after, seconds, needed=True):
+    """Waits for an utterance matching pattern that starts after the moment
+    after, and until it has been spoken to its end (or cut by the next).
+    Returns None when none came in time and it was not needed."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        said = heard()
+        for i, u in enumerate(said):
+            if u["start"] > after and re.search(pattern, u["text"]):
+                end = u["start"] + u["length"]
+                if i + 1 < len(said):
+                    end = min(end, said[i + 1]["start"])
+                while time.time() < end:
+                    time.sleep(0.02)
+                return u
+        time.sleep(0.05)
+    if needed:
+        fail("heard nothing like %r in %d s" % (pattern, seconds))
+    return None
+
+
+def number(word):
+    """A value as heard: "マイナス2", "1てん5", "なし" (no y for this x)."""
+    if word == "なし":
+        return None
+    m = re.fullmatch(r"(マイナス)?(\d+)(?:てん(\d+))?", word)
+    if not m:
+        fail("a table value that is no number: %r" % word)
+    v = float(m.group(2) + ("." + m.group(3) if m.group(3) else ""))
+    return -v if m.group(1) else v
+
+
+def table(text):
+    m = re.search(r"エックス ((?:\S+ ){4}\S+) ワイ ((?:\S+ ){4}\S+)$", text)
+    if not m:
+        fail("no table of five x and five y values in %r" % text)
+    xs = [number(w) for w in m.group(1).split()]
+    ys = [number(w) for w in m.group(2).split()]
+    return xs, ys
+
+
+def answer(xs, ys):
+    """The key for the relation the table shows: 1 y = ax, 2 y = a/x, 3 neither."""
+    if all(y is not None for y in ys) and all((y == 0) == (x == 0) for x, y in zip(xs, ys)):
+        if len({round(y / x, 6) for x, y in zip(xs, ys) if x != 0}) == 1:
+            return "1"
+    if all((y is None) == (x == 0) for x, y in zip(xs, ys)) and \
+            len({round(x * y, 6) for x, y in zip(xs, ys) if y is not None}) == 1:
+        return "2"
+    return "3"
+
+
+began = time.time()
+# The start notice, then the main window with スタート focused.
+listen(r"スタート", 0, 40)
+time.sleep(0.3)
+press = key("Return")
+listen(r"スタート プッシュボタン", press, 15)
+opened = key("Return")
+
+# One game, every question answered from the table as heard.
+points, missed = [], []
+for n in range(1, 6):
+    # A question whose table is not heard before its time is up is lost:
+    # the game opens the next one by itself.
+    u = listen(r"だい%dもん" % n, opened - 0.5, opened + MISSED - time.time(), needed=False)
+    if u is None:
+        print("question %d: no table heard in %.0f s" % (n, MISSED))
+        missed.append(n)
+        points.append(0)
+        opened += MISSED
+        continue
+    if n > 1 and points[-1] and not u["text"].startswith("せいかい"):
+        fail("question %d: the answer to question %d was not heard as right: %r" % (n, n - 1, u["text"]))
+    xs, ys = table(u["text"])
+    k = answer(xs, ys)
+    pressed = key(k)
+    took = pressed - opened
+    if took >= MISSED:
+        fail("question %d answered after %.1f s, too late" % (n, took))
+    points.append(max(10 - int(took // STEP), 0))
+    print("question %d heard in %.1f s: %s -> key %s at %.1f s (%d points)" % (
+        n, u["start"] + u["length"] - opened, u["text"], k, took, points[-1]))
+    opened = pressed
+
+if missed:
+    fail("questions %s not answered in time: %d points at time factor %g" % (missed, sum(points), factor))
+# The ranking window asks for a name; the list was empty, so it comes first.
+listen(r"名前", opened, 20)
+subprocess.run(["xdotool", "type", "--delay", "40", "Mimi"], check=True)
+key("Return")
+deadline = time.time() + 10
+while time.time() < deadline:
+    data = open(rankingfile, "rb").read()
+    if data[:10] == b"Mimi      ":
+        break
+    time.sleep(0.1)
+else:
+    fail("the name was not stored first in the list")
+score = struct.unpack("<h", data[10:12])[0]
+print("score %d at time factor %g (points as pressed: %s)" % (score, factor, points))
+if score < least:
+    fail("the game scored %d, less than %d" % (score, least))
+
+if not runout:
+    print("the pupil played by ear")
+    sys.exit(0)
+# The notices after the game, then a question left to run out.
+t = listen(r"スタート", opened, 20)
+time.sleep(0.3)
+key("Return")
+listen(r"再スタート", t["start"], 15)
+time.sleep(0.3)
+press = key("Return")
+listen(r"スタート プッシュボタン", press, 15)
+opened = key("Return")
+listen(r"だい1もん", opened - 0.5, 20)
+# Asked again at 7 s, the table is spoken past half the time's moment: the
+# announcement of those points must not come late, after it.
+while time.time() < opened + 3.5 * STEP:
+    time.sleep(0.05)
+asked = key("t")
+out = listen(r"じかんぎれ だい2もん", asked, MISSED + 5)
+late = out["start"] - (opened + MISSED)
+print("the time-out heard %.2f s after it" % late)
+if late > 1:
+    fail("the time-out was heard %.1f s late" % late)
+said = [u for u in heard() if opened < u["start"] < out["start"]]
+for i, u in enumerate(said):
+    m = re.fullmatch(r"のこり (\d+)てん", u["text"])
+    if not m:
+        continue
+    moment = opened + (10 - int(m.group(1))) * STEP
+    print("points %s heard %.2f s after they fell" % (m.group(1), u["start"] - moment))
+    if not 0 <= u["start"] - moment <= 1:
+        fail("%r heard %.1f s after the points fell" % (u["text"], u["start"] - moment))
+    nxt = said[i + 1] if i + 1 < len(said) else out
+    if u["start"] + u["length"] > nxt["start"] + 0.05:
+        fail("%r still being spoken when %r started" % (u["text"], nxt["text"]))
+    if i > 0 and said[i - 1]["start"] + said[i - 1]["length"] > u["start"] + 0.05:
+        fail("%r started while %r was still being spoken" % (u["text"], said[i - 1]["text"]))
+if not any(re.fullmatch(r"のこり 1てん", u["text"]) for u in said):
+    fail("the last point was not announced")
+print("the pupil played by ear")
