@@ -17,10 +17,12 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -227,6 +229,10 @@ void Form1::setsikiyo(int i, const QString &t)
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
         return;
+    // A missed question's "×" goes to the screen at once, before the next
+    // question is drawn: it is what the pupil waits for at the time-out.
+    if (!byanswer)
+        ui.sikiyo.at(i)->repaint();
     // Said with the next question's announcement, which comes in the same
     // turn: one message, which a key pressed while it is read cuts whole.
     voice->say(reader::resultsaid(t, byanswer));
@@ -515,6 +521,20 @@ void Form1::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
     greeter->firstshown();
+    // The marks' glyphs are drawn for the first time at the first question's
+    // end, where rasterizing them cost a millisecond of the time-out's
+    // repaint; drawn once off the screen a while after the window has come,
+    // they are in the font's cache by then.
+    if (!warmed) {
+        warmed = true;
+        QTimer::singleShot(1000, this, [this] {
+            QImage scratch(ui.sikiyo[0]->size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(devicePixelRatioF());
+            QPainter p(&scratch);
+            p.setFont(ui.sikiyo[0]->font());
+            p.drawText(scratch.rect(), QStringLiteral(u"○×"));
+        });
+    }
 }
 
 void Form1::closeEvent(QCloseEvent *e)

@@ -108,6 +108,7 @@ private:
     bool ringdue = false;    // the bell rings after the next repaint
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms
+    bool warmed = false;     // the marks' glyphs have been drawn once
     static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     std::optional<pointslabel> points;
