@@ -63,7 +63,7 @@ void quiet()
 {
     QLibrary asound(QStringLiteral("asound"), 2);
     if (!asound.load())
-        return; // no ALSA: nothing of it to say anything
+        return; // no ALSA here, so none of its messages either
     int (*sethandler)(handler) = nullptr;
     if (resolve(asound, sethandler, "snd_lib_error_set_handler"))
         sethandler(&keep);
