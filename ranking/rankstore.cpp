@@ -571,7 +571,16 @@ outcome add(site &s, scanned &got, entry e, failure *why)
     const QString u = uniquename();
     e.file = u + (e.what == rankentry::commitkind ? QStringLiteral(".e") : QStringLiteral(".r"));
     bool unsure = false;
-    const int err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
+    // A network client can refuse a new file for a moment (smbnetfs answers
+    // EACCES while another computer changes the folder) although the folder
+    // was just found writable: the name is this game's alone, so try again.
+    int err = 0;
+    for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
+        ::usleep(useconds_t(wait) * 1000);
+        err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
+        if (!err || unsure || !(err == EACCES || err == EPERM || err == ENOENT || err == EIO || err == ESTALE || err == EAGAIN))
+            break;
+    }
     if (err) {
         fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
         return unsure ? outcome::unsure : outcome::failed;
