@@ -24,9 +24,11 @@ if [ "$mode" = test ]; then
   # reader's interface (AT-SPI on a D-Bus session) and a window manager; for
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
-  # name and for other accounts.
+  # name and for other accounts; sshfs and an sftp server for a file server
+  # that stops answering.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
-             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux)
+             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
+             sshfs openssh-sftp-server)
 fi
 
 scripts/install-missing.sh "${packages[@]}"

@@ -5,6 +5,7 @@
 #include "randomsource.h"
 #include "commandline.h"
 #include "filethread.h"
+#include "ranking.h"
 #include "rankplace.h"
 
 #include <QApplication>
@@ -67,7 +68,7 @@ int main(int argc, char *argv[])
         return say(line);
     case commandline::printrankings: {
         QCoreApplication core(argc, argv);
-        return printrankings(QCoreApplication::applicationDirPath(), line.folder);
+        return printrankings(QCoreApplication::applicationDirPath(), line.folder, ranking::deadlinems);
     }
     case commandline::setupclass: {
         QCoreApplication core(argc, argv);
