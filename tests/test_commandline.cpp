@@ -5,6 +5,7 @@
 // the printed list.
 
 #include "commandline.h"
+#include "stoppedserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,40 +282,25 @@ private slots:
     // holds its terminal or its pipe.
     void thePrintedListOfAServerThatDoesNotAnswerEndsAtTheDeadline()
     {
-        const QString sftp = u"/usr/lib/openssh/sftp-server"_s;
-        if (QStandardPaths::findExecutable(u"sshfs"_s).isEmpty() || !QFileInfo(sftp).isExecutable()
-            || !QFileInfo::exists(u"/dev/fuse"_s) || geteuid() != 0)
-            QSKIP("needs root, /dev/fuse, sshfs and openssh-sftp-server to mount a server that can be stopped");
-        QTemporaryDir dir;
-        const QString served = dir.filePath(u"server"_s), mounted = dir.filePath(u"mount"_s);
-        QVERIFY(QDir().mkpath(served + u"/class"_s) && QDir().mkpath(mounted));
-        write(served + u"/class/tovak.rnk"_s, record("Aki       ", 42));
-        // sshfs talks to the sftp server over a pipe pair, with no network.
-        QProcess server;
-        server.start(u"bash"_s, {u"-c"_s, u"coproc S { exec %1; }; exec 3<&${S[0]} 4>&${S[1]}; echo $S_PID; "
-                                          u"exec sshfs -f -o passive ':%2' '%3' <&3 >&4"_s.arg(sftp, served, mounted)});
-        QVERIFY(server.waitForReadyRead(10000));
-        const pid_t sftppid = server.readLine().trimmed().toInt();
-        QVERIFY(sftppid > 0);
-        const auto down = qScopeGuard([&] {
-            ::kill(sftppid, SIGCONT);
-            QProcess::execute(u"fusermount3"_s, {u"-u"_s, mounted});
-            server.waitForFinished(5000);
-            ::kill(sftppid, SIGKILL);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mounted + u"/class/tovak.rnk"_s), 10000);
-        const ran before = run({u"--print-rankings"_s, u"--rankings"_s, mounted + u"/class"_s});
+        if (const QString lacking = stoppedserver::needs(); !lacking.isEmpty())
+            QSKIP(qPrintable(u"needs "_s + lacking));
+        stoppedserver sshfs;
+        QVERIFY(sshfs.up);
+        QVERIFY(QDir().mkpath(sshfs.served() + u"/class"_s));
+        write(sshfs.served() + u"/class/tovak.rnk"_s, record("Aki       ", 42));
+        const QString folder = sshfs.mounted() + u"/class"_s;
+        const ran before = run({u"--print-rankings"_s, u"--rankings"_s, folder});
         QCOMPARE(before.code, 0);
         QVERIFY2(before.out.contains(u"  1  Aki"_s), qPrintable(before.out));
 
-        QVERIFY(::kill(sftppid, SIGSTOP) == 0);
+        QVERIFY(sshfs.stop());
         QElapsedTimer took;
         took.start();
-        const ran stuck = run({u"--print-rankings"_s, u"--rankings"_s, mounted + u"/class"_s});
+        const ran stuck = run({u"--print-rankings"_s, u"--rankings"_s, folder});
         const qint64 ms = took.elapsed();
         QCOMPARE(stuck.code, 1);
         QVERIFY(stuck.out.isEmpty());
-        QVERIFY2(stuck.err.contains(u"応答しません"_s) && stuck.err.contains(mounted + u"/class"_s), qPrintable(stuck.err));
+        QVERIFY2(stuck.err.contains(u"応答しません"_s) && stuck.err.contains(folder), qPrintable(stuck.err));
         QVERIFY2(ms >= 4500 && ms < 9000, qPrintable(QString::number(ms))); // the 5 s deadline
     }
 
