@@ -120,9 +120,10 @@ bool resolve(const QString &path, QString &t, failure *why)
     return true;
 }
 
-bool mayaccess(const QString &p, int mode)
+// 0, or the errno of the check that this process may use p so.
+int accesserror(const QString &p, int mode)
 {
-    return ::faccessat(AT_FDCWD, native(p).constData(), mode, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, native(p).constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // A network client may not see for a moment what another computer has just
@@ -207,16 +208,16 @@ bool check(site &s, bool forwrite, failure *why)
         return blocked(why, s.folder, QStringLiteral("finding the list"), s.list, EISDIR, st);
     } else if (forwrite && st.st_nlink > 1 && !mayfollow(s.list, st.st_uid)) {
         return blocked(why, s.folder, QStringLiteral("writing the list"), s.list, refusedlink, st);
-    } else if (!mayaccess(s.list, forwrite ? R_OK | W_OK : R_OK)) {
+    } else if (const int a = accesserror(s.list, forwrite ? R_OK | W_OK : R_OK)) {
         return blocked(why, s.folder, forwrite ? QStringLiteral("writing the list") : QStringLiteral("reading the list"),
-                       s.list, errno, st);
+                       s.list, a, st);
     }
 
     const int d = patient([&] { return rankio::statpath(native(s.entries), s.entriesst); });
     s.hasentries = d == 0;
     if (d == ENOENT) {
-        if (forwrite && !mayaccess(s.folder, W_OK | X_OK))
-            return fail(why, s.folder, QStringLiteral("writing into the folder"), s.folder, errno);
+        if (const int a = forwrite ? accesserror(s.folder, W_OK | X_OK) : 0)
+            return fail(why, s.folder, QStringLiteral("writing into the folder"), s.folder, a);
         return true;
     }
     if (d != 0)
@@ -227,10 +228,10 @@ bool check(site &s, bool forwrite, failure *why)
         return blocked(why, s.folder, QStringLiteral("following the link"), s.entries, refusedlink, s.entriesst);
     if (!S_ISDIR(s.entriesst.st_mode))
         return blocked(why, s.folder, QStringLiteral("finding the entries"), s.entries, EISDIR, s.entriesst);
-    if (!mayaccess(s.entries, forwrite ? W_OK | X_OK : R_OK | X_OK))
+    if (const int a = accesserror(s.entries, forwrite ? W_OK | X_OK : R_OK | X_OK))
         return blocked(why, s.folder,
                        forwrite ? QStringLiteral("writing the entries") : QStringLiteral("reading the entries"),
-                       s.entries, errno, s.entriesst);
+                       s.entries, a, s.entriesst);
     return true;
 }
 
@@ -724,7 +725,7 @@ bool readable(const QString &path)
 {
     const QString t = target(path);
     struct stat st;
-    return !t.isEmpty() && rankio::statpath(native(t), st) == 0 && S_ISREG(st.st_mode) && mayaccess(t, R_OK);
+    return !t.isEmpty() && rankio::statpath(native(t), st) == 0 && S_ISREG(st.st_mode) && accesserror(t, R_OK) == 0;
 }
 
 bool present(const QString &path)

@@ -283,25 +283,6 @@ QString classfolder(const QTemporaryDir &top, int mode, uid_t owner, gid_t group
     return f;
 }
 
-// A class folder as the teacher's set-up leaves it: root's, the class's
-// group, 3775, the list, its folder of entries and the base made by root
-// beforehand. The list's path.
-QString setupfolder(const QTemporaryDir &top, const QByteArray &list = earlierfile(blanktail()))
-{
-    const QString f = classfolder(top, 03775, 0, classgroup);
-    if (f.isEmpty())
-        return {};
-    const QString path = QDir(f).filePath(QStringLiteral("tovak.rnk"));
-    write(path, list);
-    if (!rankstore::prepare(path))
-        return {};
-    const QString d = path + QStringLiteral(".d");
-    if (!giveto(path, 0, classgroup) || !setmode(path, 0664) || !giveto(d, 0, classgroup) || !setmode(d, 03775)
-        || !giveto(d + QStringLiteral("/base"), 0, classgroup) || !setmode(d + QStringLiteral("/base"), 0444))
-        return {};
-    return path;
-}
-
 ino_t inodeof(const QString &path)
 {
     struct stat st {};
@@ -647,6 +628,25 @@ private slots:
         QCOMPARE(entries(lists), (QStringList{QStringLiteral("class.rnk"), QStringLiteral("class.rnk.d")}));
         QCOMPARE(entries(program.path()), (QStringList{QStringLiteral("lists"), QStringLiteral("tovak.rnk")}));
         QVERIFY(!QFileInfo::exists(appdata()));
+    }
+
+    // A chain of links of one's own is followed to its end, every hop by the
+    // same rule: the list and its entries lie beside the file at the end.
+    void aChainOfOwnLinksIsFollowedToItsEnd()
+    {
+        QTemporaryDir program;
+        QVERIFY(QDir(program.path()).mkpath(QStringLiteral("a/b")));
+        const QString end = program.filePath(QStringLiteral("a/b/class.rnk"));
+        write(end, earlierfile(blanktail()));
+        QVERIFY(QFile::link(end, program.filePath(QStringLiteral("a/hop.rnk"))));
+        QVERIFY(QFile::link(program.filePath(QStringLiteral("a/hop.rnk")), program.filePath(QStringLiteral("tovak.rnk"))));
+        const QString path = program.filePath(QStringLiteral("tovak.rnk"));
+        QCOMPARE(rankstore::target(path), end);
+        QCOMPARE(rewrite(path, 49), outcome::stored);
+        QCOMPARE(recordof(contents(end), 1), record(field("Top       "), 49));
+        QVERIFY(QFileInfo(end + QStringLiteral(".d")).isDir());
+        QVERIFY(QFileInfo(program.filePath(QStringLiteral("a/hop.rnk"))).isSymLink());
+        QCOMPARE(entries(program.filePath(QStringLiteral("a"))), (QStringList{QStringLiteral("b"), QStringLiteral("hop.rnk")}));
     }
 
     // Root may write any file, but its save keeps the file's owner, group and
@@ -1103,6 +1103,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("error");
         QTest::newRow("the list, 0600") << QStringLiteral("list") << EACCES;
+        QTest::newRow("the list, 0644: readable, not writable") << QStringLiteral("readable") << EACCES;
         QTest::newRow("the folder of entries, 0700") << QStringLiteral("entries") << EACCES;
         QTest::newRow("a FIFO at the list") << QStringLiteral("fifo") << EISDIR;
         QTest::newRow("a file at the folder of entries") << QStringLiteral("file") << EISDIR;
@@ -1118,8 +1119,8 @@ private slots:
         QVERIFY(!folder.isEmpty());
         const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
         const QString d = path + QStringLiteral(".d");
-        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") ? path : d;
-        if (what == QLatin1String("list"))
+        const QString blocker = what == QLatin1String("list") || what == QLatin1String("fifo") || what == QLatin1String("readable") ? path : d;
+        if (what == QLatin1String("list") || what == QLatin1String("readable"))
             write(path, earlierfile(blanktail()));
         else if (what == QLatin1String("entries"))
             QVERIFY(QDir().mkdir(d));
@@ -1129,7 +1130,8 @@ private slots:
             write(d, "not a folder");
         if (what == QLatin1String("entries"))
             write(path, earlierfile(blanktail()));
-        QVERIFY(giveto(blocker, aki.uid, aki.gid) && setmode(blocker, what == QLatin1String("entries") ? 0700 : 0600));
+        QVERIFY(giveto(blocker, aki.uid, aki.gid)
+                && setmode(blocker, what == QLatin1String("entries") ? 0700 : what == QLatin1String("readable") ? 0644 : 0600));
         if (what == QLatin1String("entries"))
             QVERIFY(giveto(path, aki.uid, aki.gid) && setmode(path, 0666));
         const QStringList before = entries(folder);
