@@ -31,7 +31,7 @@ if [ "$mode" = test ]; then
   # voice, and the locale data the test makes ja_JP.UTF-8 from.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-client iproute2 nftables socat procps
+             samba smbnetfs sshfs fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
              orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales)
 fi
 

@@ -5,9 +5,14 @@
 // the printed list.
 
 #include "commandline.h"
+#include "stoppedserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -15,6 +20,7 @@
 #include <QTest>
 #include <clocale>
 #include <cwchar>
+#include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,6 +274,34 @@ private slots:
         QVERIFY2(r.err.contains(dir.path()), qPrintable(r.err));
         QVERIFY2(r.err.contains(u"理由："_s), qPrintable(r.err));
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // The list on a file server that has stopped answering (an sshfs mount
+    // whose sftp server is stopped: every file call on it waits, unkillable):
+    // the command says so at the deadline and ends, leaving nothing that
+    // holds its terminal or its pipe.
+    void thePrintedListOfAServerThatDoesNotAnswerEndsAtTheDeadline()
+    {
+        if (const QString lacking = stoppedserver::needs(); !lacking.isEmpty())
+            QSKIP(qPrintable(u"needs "_s + lacking));
+        stoppedserver sshfs;
+        QVERIFY(sshfs.up);
+        QVERIFY(QDir().mkpath(sshfs.served() + u"/class"_s));
+        write(sshfs.served() + u"/class/tovak.rnk"_s, record("Aki       ", 42));
+        const QString folder = sshfs.mounted() + u"/class"_s;
+        const ran before = run({u"--print-rankings"_s, u"--rankings"_s, folder});
+        QCOMPARE(before.code, 0);
+        QVERIFY2(before.out.contains(u"  1  Aki"_s), qPrintable(before.out));
+
+        QVERIFY(sshfs.stop());
+        QElapsedTimer took;
+        took.start();
+        const ran stuck = run({u"--print-rankings"_s, u"--rankings"_s, folder});
+        const qint64 ms = took.elapsed();
+        QCOMPARE(stuck.code, 1);
+        QVERIFY(stuck.out.isEmpty());
+        QVERIFY2(stuck.err.contains(u"応答しません"_s) && stuck.err.contains(folder), qPrintable(stuck.err));
+        QVERIFY2(ms >= 4500 && ms < 9000, qPrintable(QString::number(ms))); // the 5 s deadline
     }
 
     // The teacher's whole way, as root without a display: the set-up, the

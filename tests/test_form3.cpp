@@ -8,6 +8,7 @@
 
 #include "form3.h"
 #include "gatedwork.h"
+#include "stoppedserver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -43,6 +44,7 @@ struct ranked {
     filethread thread;
     filework *work = &thread;
     bool named = false; // the folder named as a teacher names it
+    QString folder;     // named elsewhere than dir, when set
     QPointer<Form3> form;
     std::unique_ptr<QSignalSpy> unloaded;
 
@@ -50,7 +52,8 @@ struct ranked {
     // Shown at once; by default, returns once the list has been read.
     void open(bool waitlisted = true)
     {
-        form = new Form3(shared, notes, *work, rankplace(dir.path(), named ? dir.path() : QString()));
+        form = new Form3(shared, notes, *work,
+                         rankplace(dir.path(), !folder.isEmpty() ? folder : named ? dir.path() : QString()));
         unloaded = std::make_unique<QSignalSpy>(form.data(), &Form3::unloaded);
         form->show();
         if (!QTest::qWaitForWindowActive(form))
@@ -468,6 +471,37 @@ private slots:
         QCOMPARE(listed.size(), 0);
         QCOMPARE(r.shared.yourbest[0][0], i16(0));
         QCOMPARE(r.shared.entered, i16(0));
+    }
+
+    // The read stuck in the kernel, on a file server that stopped answering
+    // (sshfs whose server is stopped): the window keeps taking events, and
+    // at the deadline the pupil is told, with the folder, and it goes.
+    void aReadStuckOnAServerThatStoppedAnsweringEndsAtTheDeadline()
+    {
+        if (const QString lacking = stoppedserver::needs(); !lacking.isEmpty())
+            QSKIP(qPrintable(u"needs "_s + lacking));
+        stoppedserver sshfs;
+        QVERIFY(sshfs.up);
+        QVERIFY(QDir().mkpath(sshfs.served() + u"/class"_s));
+        write(sshfs.served() + u"/class/tovak.rnk"_s, record(field("Top       "), 30));
+        ranked r;
+        r.folder = sshfs.mounted() + u"/class"_s;
+        r.work = &r.held;
+        r.held.open();
+        r.held.deadline = 1500;
+        QVERIFY(sshfs.stop());
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(50);
+        QElapsedTimer took;
+        took.start();
+        r.open(false);
+        QTRY_VERIFY_WITH_TIMEOUT(r.gone(), 5000);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks))); // the event loop ran all along
+        QCOMPARE(r.notes.seen, QList<notice>{notes::noanswer(r.folder)});
+        QVERIFY(filethread::running()); // the read still waits in the kernel
     }
 
     // A list that cannot be read is not shown as an empty list in silence:

@@ -10,10 +10,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -212,8 +218,18 @@ void out(const QString &t, FILE *to)
 }
 } // namespace
 
-int printrankings(const QString &programdir, const QString &folder)
+namespace {
+
+// What --print-rankings prints: the table to standard output, or what went
+// wrong to standard error.
+struct printout {
+    int code = 0;
+    QByteArray out, err;
+};
+
+printout rankingprint(const QString &programdir, const QString &folder)
 {
+    printout p;
     const rankstore::listfile list(rankingpath(rankplace(programdir, folder)), !folder.isEmpty());
     rankfile::records table;
     rankstore::failure why;
@@ -221,10 +237,13 @@ int printrankings(const QString &programdir, const QString &folder)
         const QString where = why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder;
         // A named folder without its list: a share that is not mounted, say.
         const QString reason = why.error == ENOENT && why.path == list.path ? notes::nolist() : notes::reason(why.error);
-        out(QStringLiteral(u"成績一覧を読めませんでした。\nフォルダー：%1\n理由：%2\n").arg(where, reason), stderr);
-        std::fprintf(stderr, "tovak: reading the rankings failed: %s %s: %s\n", qPrintable(why.step),
-                     qPrintable(why.path.isEmpty() ? list.path : why.path), std::strerror(why.error));
-        return 1;
+        p.code = 1;
+        p.err = QStringLiteral(u"成績一覧を読めませんでした。\nフォルダー：%1\n理由：%2\n").arg(where, reason).toLocal8Bit()
+                + QStringLiteral("tovak: reading the rankings failed: %1 %2: %3\n")
+                      .arg(why.step, why.path.isEmpty() ? list.path : why.path,
+                           QString::fromLocal8Bit(std::strerror(why.error)))
+                      .toLocal8Bit();
+        return p;
     }
     QStringList names;
     QList<int> scores;
@@ -235,8 +254,84 @@ int printrankings(const QString &programdir, const QString &folder)
         names << name;
         scores << table[s].score;
     }
-    out(rankingtable(list.path, names, scores), stdout);
-    return 0;
+    p.out = rankingtable(list.path, names, scores).toLocal8Bit();
+    return p;
+}
+
+} // namespace
+
+int printrankings(const QString &programdir, const QString &folder, int deadlinems)
+{
+    // The list is read by a child process: on a file server that stopped
+    // answering, a file call may never return, and not even a kill ends it
+    // (state D). A thread of this process stuck so would keep the command
+    // from ever ending; a child left behind does not.
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0)
+        return 1;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 1;
+    if (child == 0) {
+        ::close(pipefd[0]);
+        // Left behind, it must not hold the terminal's or a pipe's end open.
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd : {0, 1, 2})
+            ::dup2(null, fd);
+        const printout p = rankingprint(programdir, folder);
+        const QByteArray all = QByteArray::number(p.code) + '\n' + QByteArray::number(p.out.size()) + '\n' + p.out
+                               + p.err;
+        for (qsizetype done = 0; done < all.size();) {
+            const ssize_t n = ::write(pipefd[1], all.constData() + done, size_t(all.size() - done));
+            if (n <= 0)
+                ::_exit(1);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(pipefd[1]);
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    while (!ended) {
+        const qint64 left = deadlinems - clock.elapsed();
+        pollfd pfd{pipefd[0], POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&pfd, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(pipefd[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ended = true;
+        else
+            got.append(buffer, n);
+    }
+    ::close(pipefd[0]);
+    if (!ended) {
+        // Left behind; it ends by itself should the server ever answer.
+        ::kill(child, SIGKILL);
+        const QString where = folder.isEmpty() ? QDir::toNativeSeparators(programdir) : folder;
+        out(QStringLiteral(u"成績一覧のあるファイルサーバーが応答しません。\nフォルダー：%1\n").arg(where), stderr);
+        return 1;
+    }
+    ::waitpid(child, nullptr, 0);
+    const qsizetype first = got.indexOf('\n');
+    const qsizetype second = got.indexOf('\n', first + 1);
+    if (first < 0 || second < 0)
+        return 1;
+    const int code = got.left(first).toInt();
+    const qsizetype outsize = got.mid(first + 1, second - first - 1).toLongLong();
+    const QByteArray text = got.mid(second + 1);
+    std::fwrite(text.constData(), 1, size_t(std::min(outsize, text.size())), stdout);
+    if (text.size() > outsize)
+        std::fwrite(text.constData() + outsize, 1, size_t(text.size() - outsize), stderr);
+    return code;
 }
 
 int setupclass(const commandline &line)

@@ -45,9 +45,10 @@ QString rankingtable(const QString &path, const QStringList &names, const QList<
 
 // --print-rankings: the table of the list the game would use (rankingpath()
 // of programdir and folder) to standard output, 0; when it cannot be read,
-// the folder and the reason to standard error, 1. Needs an application object
-// for the per-user folder, none with a display.
-int printrankings(const QString &programdir, const QString &folder);
+// the folder and the reason to standard error, 1, and so when the file
+// server gives no answer within deadlinems. Needs a core application object,
+// no display.
+int printrankings(const QString &programdir, const QString &folder, int deadlinems);
 
 // --setup-class: classroom::setup(), what it did to standard output, 0; a
 // refusal to standard error, 1.

@@ -19,8 +19,8 @@
 namespace l = layout::form3;
 
 Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &place)
-    : QWidget(nullptr, Qt::Window), shared(shared),
-      tables(*this, box, shared, work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
+    : QWidget(nullptr, Qt::Window), shared(shared), work(work),
+      tables(*this, box, shared, this->work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
 {
     reader::install();
     dresswindow(this, l::Form3);
@@ -162,6 +162,7 @@ void Form3::unload()
     if (gone)
         return;
     gone = true;
+    work.close();
     emit unloaded(); // while still on the screen, so the main window can tell it was the active one
     hide();
     deleteLater();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -64,7 +65,28 @@ private:
     void confirmcomposition();
     QLabel *row(QLabel *first, int i); // element i of first's array, 30 * i pixels below it
 
+    // The tables' file work, through the window: once the window has
+    // unloaded, the end of work it started is not reported to them (a read
+    // that ends after 戻る must place nothing).
+    class windowwork final : public filework {
+    public:
+        explicit windowwork(filework &real) : real(real) {}
+        void run(std::function<void()> job, int deadlinems, std::function<void(bool)> done) override
+        {
+            real.run(std::move(job), deadlinems, [on = on, done = std::move(done)](bool intime) {
+                if (*on)
+                    done(intime);
+            });
+        }
+        void close() { *on = false; }
+
+    private:
+        filework &real;
+        std::shared_ptr<bool> on = std::make_shared<bool>(true);
+    };
+
     Module1 &shared;
+    windowwork work;
     ranking tables;
     QString composing; // the name box's open input method composition
     bool gone = false;

@@ -10,6 +10,7 @@
 #include "randomsource.h"
 #include "commandline.h"
 #include "filethread.h"
+#include "ranking.h"
 #include "rankplace.h"
 #include "settings.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char *argv[])
         return say(line);
     case commandline::printrankings: {
         QCoreApplication core(argc, argv);
-        return printrankings(QCoreApplication::applicationDirPath(), line.folder);
+        return printrankings(QCoreApplication::applicationDirPath(), line.folder, ranking::deadlinems);
     }
     case commandline::setupclass: {
         QCoreApplication core(argc, argv);
