@@ -17,9 +17,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/file.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +274,54 @@ inline pid_t holdlock(const QString &lockfile, int ms)
         ::waitpid(holder, nullptr, 0);
     }
     return held ? holder : -1;
+}
+
+// n blank records as a save writes them (ten spaces and 0), and as a new
+// file reads them (ten zero bytes and 0).
+inline QByteArray spacerecords(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += record(spaces(), 0);
+    return b;
+}
+
+inline QByteArray zerorecords(int n)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b += record(zeros(), 0);
+    return b;
+}
+
+// Runs job in a child process as the account uid:gid (umask 022, in the
+// class's group 61000; the caller must be root) and hands back what it
+// returned; "no child" when the child could not become it or died.
+inline QByteArray asaccount(uid_t uid, gid_t gid, const std::function<QByteArray()> &job)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const gid_t groups[] = {61000};
+        if (::setgroups(1, groups) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(3);
+        ::umask(022);
+        const QByteArray said = job();
+        (void)!::write(out[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray("no child");
 }
 
 } // namespace fixture

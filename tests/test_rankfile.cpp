@@ -11,22 +11,6 @@ using namespace fixture;
 
 namespace {
 
-QByteArray spacerecords(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += record(spaces(), 0);
-    return b;
-}
-
-QByteArray zerorecords(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += record(zeros(), 0);
-    return b;
-}
-
 } // namespace
 
 class rankfiletest : public QObject {

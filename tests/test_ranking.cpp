@@ -145,14 +145,6 @@ private:
     int saved = -1;
 };
 
-QByteArray spacerecords(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += record(spaces(), 0);
-    return b;
-}
-
 rankfile::records readof(const QString &path)
 {
     rankfile::records t;
@@ -167,33 +159,10 @@ QString myname()
 }
 
 // Runs job in a child process as a pupil of the class (uid 61002, group
-// 61000, umask 022) and hands back what it returned; "no child" when the
-// child could not become him or died.
+// 61000); see asaccount.
 QByteArray aspupil(const std::function<QByteArray()> &job, uid_t uid = 61002)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const gid_t groups[] = {61000};
-        if (::setgroups(1, groups) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(3);
-        ::umask(022);
-        const QByteArray said = job();
-        (void)!::write(out[1], said.constData(), size_t(said.size()));
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    QByteArray said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        said.append(buf, n);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray("no child");
+    return asaccount(uid, uid, job);
 }
 
 QByteArray titles(const scriptednotices &box)

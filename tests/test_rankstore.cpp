@@ -115,22 +115,6 @@ rankfile::records readof(const rankstore::listfile &path)
     return t;
 }
 
-QByteArray spacerecords(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += record(spaces(), 0);
-    return b;
-}
-
-QByteArray zerorecords(int n)
-{
-    QByteArray b;
-    for (int i = 0; i < n; ++i)
-        b += record(zeros(), 0);
-    return b;
-}
-
 // What a reset leaves in the list: the four lists blank, record 21 as it was.
 QByteArray afterreset(const QByteArray &record21 = record(zeros(), 0))
 {
@@ -237,35 +221,10 @@ const account aki{61001, 61001};
 const account ben{61002, 61002};
 const account teacher{61003, 61003};
 
-// Runs job in a child process as who (umask 022, in the class's group) and
-// hands back what it returned; "no child" when the child could not become
-// who or died.
+// Runs job in a child process as who, in the class's group; see asaccount.
 QByteArray as(const account &who, const std::function<QByteArray()> &job)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const gid_t groups[] = {classgroup};
-        if (::setgroups(1, groups) != 0 || ::setresgid(who.gid, who.gid, who.gid) != 0
-            || ::setresuid(who.uid, who.uid, who.uid) != 0)
-            ::_exit(3);
-        ::umask(022);
-        const QByteArray said = job();
-        (void)!::write(out[1], said.constData(), size_t(said.size()));
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    QByteArray said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
-        said.append(buf, n);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : QByteArray("no child");
+    return asaccount(who.uid, who.gid, job);
 }
 
 bool giveto(const QString &path, uid_t uid, gid_t gid)
