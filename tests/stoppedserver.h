@@ -49,7 +49,8 @@ public:
     ~stoppedserver()
     {
         answer();
-        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), mounted()});
+        // Lazily: a call that was stuck may still be on its way out.
+        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), mounted()});
         server.waitForFinished(5000);
         if (pid > 0)
             ::kill(pid, SIGKILL);
