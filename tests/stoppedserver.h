@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <unistd.h>
 
 class stoppedserver {
@@ -51,6 +52,9 @@ public:
         answer();
         // Lazily: a call that was stuck may still be on its way out.
         QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), mounted()});
+        // fusermount3 finds the mount by the path /proc/mounts shows, which
+        // differs inside a chroot: root can detach it by the path it has.
+        ::umount2(QFile::encodeName(mounted()).constData(), MNT_DETACH);
         server.waitForFinished(5000);
         if (pid > 0)
             ::kill(pid, SIGKILL);

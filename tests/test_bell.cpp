@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -83,6 +84,15 @@ class testbell final : public QObject {
         QFile asoundrc(home.filePath(QStringLiteral(".asoundrc")));
         QVERIFY(asoundrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
         asoundrc.write(text);
+        asoundrc.close();
+        // ALSA keeps the configuration it read for the whole process (it
+        // looks again only when a file's mtime, in seconds, changes), and the
+        // game's bell lives as long as the game, so nothing makes it read
+        // again: forgotten here, so that each case's devices count.
+        QLibrary asound(QStringLiteral("asound"), 2);
+        if (asound.load())
+            if (auto forget = reinterpret_cast<int (*)()>(asound.resolve("snd_config_update_free_global")))
+                forget();
     }
 
     QByteArray played() const

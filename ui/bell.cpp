@@ -74,7 +74,6 @@ void quiet()
 
 struct desktopbell::sound {
     decltype(&ca_context_create) create = nullptr;
-    decltype(&ca_context_destroy) destroy = nullptr;
     decltype(&ca_context_change_props) changeprops = nullptr;
     decltype(&ca_context_play_full) play = nullptr;
     decltype(&ca_proplist_create) propscreate = nullptr;
@@ -89,7 +88,6 @@ struct desktopbell::sound {
         // QLibrary leaves the library loaded when it goes: the context lives on.
         QLibrary canberra(library, 0);
         if (!canberra.load() || !resolve(canberra, create, "ca_context_create") ||
-            !resolve(canberra, destroy, "ca_context_destroy") ||
             !resolve(canberra, changeprops, "ca_context_change_props") ||
             !resolve(canberra, play, "ca_context_play_full") || !resolve(canberra, propscreate, "ca_proplist_create") ||
             !resolve(canberra, propsset, "ca_proplist_sets") || !resolve(canberra, propsdestroy, "ca_proplist_destroy") ||
@@ -133,11 +131,9 @@ struct desktopbell::sound {
         return played;
     }
 
-    ~sound()
-    {
-        if (context)
-            destroy(context);
-    }
+    // The context is never destroyed: libcanberra's ALSA driver unloads its
+    // module there while the thread playing the last sound may still run in
+    // it, which crashes the process. The context lives as long as the game.
 };
 
 desktopbell::desktopbell(std::function<void()> fallback, QString library)

@@ -60,6 +60,9 @@ lab_up() {
     ip netns add "tl$lab_id-srv" 2>"$lab/ip.err" || lab_skip "cannot make a network namespace: $(cat "$lab/ip.err")"
     lab_ns+=("tl$lab_id-srv")
     lab_srv=(ip netns exec "tl$lab_id-srv")
+    # ip netns exec needs a mount namespace of its own, which a chroot whose
+    # root is no mount point cannot give.
+    "${lab_srv[@]}" true 2>"$lab/ip.err" || lab_skip "cannot run a command in a network namespace: $(head -c 300 "$lab/ip.err")"
     "${lab_srv[@]}" ip link set lo up
     "${lab_srv[@]}" ip link add br0 type bridge
     "${lab_srv[@]}" ip addr add 10.77.0.1/24 dev br0
