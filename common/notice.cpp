@@ -59,20 +59,6 @@ notice cannotreset(const QString &folder, const QString &reason)
                    QStringLiteral(u"消去できません"));
 }
 
-notice busysave()
-{
-    return exclaim(QStringLiteral(u"ほかの人が成績一覧を使っていたため，保存できませんでした。") + cr
-                       + QStringLiteral(u"今回の名前と得点は記録されていません。"),
-                   QStringLiteral(u"成績一覧が使用中です"));
-}
-
-notice busyreset()
-{
-    return exclaim(QStringLiteral(u"ほかの人が成績一覧を使っていたため，消去できませんでした。") + cr
-                       + QStringLiteral(u"記録は元のままです。"),
-                   QStringLiteral(u"成績一覧が使用中です"));
-}
-
 notice pushedout()
 {
     return exclaim(QStringLiteral(u"ほかの人の記録が先に保存されたため，今回の得点は５位までに入りませんでした。") + cr

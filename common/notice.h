@@ -37,9 +37,6 @@ notice resetquestion();
 // the reason in a teacher's words (reason()).
 notice cannotsave(const QString &folder, const QString &reason);
 notice cannotreset(const QString &folder, const QString &reason);
-// Another game held the shared list for too long; nothing was written.
-notice busysave();
-notice busyreset();
 // The score fitted the list when the window opened, but other games stored
 // theirs meanwhile and the list as saved has no place for it any more.
 notice pushedout();

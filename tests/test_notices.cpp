@@ -57,10 +57,20 @@ notice named(const QString &which)
         return notes::cannotsave(u"/srv/tovak"_s, u"読み取り専用です"_s);
     if (which == "cannot reset"_L1)
         return notes::cannotreset(u"/srv/tovak"_s, u"読み取り専用です"_s);
-    if (which == "busy save"_L1)
-        return notes::busysave();
-    if (which == "busy reset"_L1)
-        return notes::busyreset();
+    if (which == "cannot read"_L1)
+        return notes::cannotread(u"/srv/tovak"_s, u"フォルダーがありません"_s);
+    if (which == "cannot save here"_L1)
+        return notes::cannotsavehere(u"/srv/tovak"_s, u"書き込みが許可されていません"_s);
+    if (which == "reset refused"_L1)
+        return notes::resetrefused(u"/srv/tovak"_s);
+    if (which == "no answer"_L1)
+        return notes::noanswer(u"/srv/tovak"_s);
+    if (which == "no answer, save"_L1)
+        return notes::noanswersave(u"/srv/tovak"_s);
+    if (which == "no answer, reset"_L1)
+        return notes::noanswerreset(u"/srv/tovak"_s);
+    if (which == "unsure save"_L1)
+        return notes::unsuresave(u"/srv/tovak"_s);
     if (which == "pushed out"_L1)
         return notes::pushedout();
     throw std::invalid_argument("no notice " + which.toStdString());
@@ -186,13 +196,33 @@ private slots:
             << "pushed out"
             << u"ほかの人の記録が先に保存されたため，今回の得点は５位までに入りませんでした。\r今回の名前と得点は記録されていません。"_s
             << u"成績一覧に入りませんでした"_s << excl << ok << okbutton;
-        QTest::newRow("list in use, not saved")
-            << "busy save"
-            << u"ほかの人が成績一覧を使っていたため，保存できませんでした。\r今回の名前と得点は記録されていません。"_s
-            << u"成績一覧が使用中です"_s << excl << ok << okbutton;
-        QTest::newRow("list in use, not erased")
-            << "busy reset" << u"ほかの人が成績一覧を使っていたため，消去できませんでした。\r記録は元のままです。"_s
-            << u"成績一覧が使用中です"_s << excl << ok << okbutton;
+        QTest::newRow("list cannot be read")
+            << "cannot read" << u"成績一覧を読み込めませんでした。\rフォルダー：/srv/tovak\r理由：フォルダーがありません"_s
+            << u"読み込めません"_s << excl << ok << okbutton;
+        QTest::newRow("told before the name that nothing can be saved")
+            << "cannot save here"
+            << u"この成績一覧には保存できません。\r今回の名前と得点は記録されません。\rフォルダー：/srv/tovak\r理由：書き込みが許可されていません"_s
+            << u"保存できません"_s << excl << ok << okbutton;
+        QTest::newRow("a pupil's reset of the class list")
+            << "reset refused"
+            << u"クラスで使う成績一覧を消去できるのは，先生（フォルダーの持ち主）だけです。\r記録は元のままです。\rフォルダー：/srv/tovak"_s
+            << u"消去できません"_s << excl << ok << okbutton;
+        QTest::newRow("file server silent at the load")
+            << "no answer"
+            << u"成績一覧のあるファイルサーバーが応答しません。\rしばらくしてから，もう一度開いてください。\rフォルダー：/srv/tovak"_s
+            << u"ファイルサーバーが応答しません"_s << excl << ok << okbutton;
+        QTest::newRow("file server silent at the save")
+            << "no answer, save"
+            << u"成績一覧のあるファイルサーバーが応答しません。\r今回の名前と得点は，サーバーが戻ったときに記録されるかもしれません。\rフォルダー：/srv/tovak"_s
+            << u"ファイルサーバーが応答しません"_s << excl << ok << okbutton;
+        QTest::newRow("file server silent at the reset")
+            << "no answer, reset"
+            << u"成績一覧のあるファイルサーバーが応答しません。\r消去は，サーバーが戻ったときに行われるかもしれません。\rフォルダー：/srv/tovak"_s
+            << u"ファイルサーバーが応答しません"_s << excl << ok << okbutton;
+        QTest::newRow("a save whose end could not be seen")
+            << "unsure save"
+            << u"保存が終わったかどうか，確かめられませんでした。\r今回の名前と得点は，記録されていないかもしれません。\rフォルダー：/srv/tovak"_s
+            << u"保存を確かめられません"_s << excl << ok << okbutton;
     }
     void everyNoticeReadsWordForWord()
     {
@@ -261,7 +291,7 @@ private slots:
         QTest::newRow("cannot save, Enter") << "cannot save" << "Return" << warning << ok << ok << 4 << okbutton;
         QTest::newRow("cannot reset, Enter") << "cannot reset" << "Return" << warning << ok << ok << 4 << okbutton;
         QTest::newRow("pushed out, Enter") << "pushed out" << "Return" << warning << ok << ok << 2 << okbutton;
-        QTest::newRow("list in use, Enter") << "busy save" << "Return" << warning << ok << ok << 2 << okbutton;
+        QTest::newRow("file server silent, Enter") << "no answer" << "Return" << warning << ok << ok << 3 << okbutton;
         QTest::newRow("reset question, Enter takes Cancel")
             << "reset question" << "Return" << int(QMessageBox::Question) << okcancel << int(QMessageBox::Cancel)
             << 1 << cancelbutton;
