@@ -151,6 +151,40 @@ private slots:
             QVERIFY2(l.message.startsWith(u"tovak: "_s) && l.message.contains(u"--help"_s), qPrintable(l.message));
     }
 
+    // Extra time asked for on the command line takes only a teacher's steps;
+    // whether it counts is the settings' rule (a list of the user's own).
+    void extraTimeOnTheCommandLineIsOneOfTheTeachersSteps_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<double>("factor"); // 0: none asked for
+        QTest::addColumn<int>("code");
+        QTest::newRow("none") << QStringList() << 0.0 << 0;
+        QTest::newRow("one and a half") << QStringList{"--timefactor", "1.5"} << 1.5 << 0;
+        QTest::newRow("double, after an equals sign") << QStringList{"--timefactor=2"} << 2.0 << 0;
+        QTest::newRow("with a folder") << QStringList{"--rankings", "/srv/x", "--timefactor", "3"} << 3.0 << 0;
+        QTest::newRow("a step no teacher uses") << QStringList{"--timefactor", "1.4"} << 0.0 << 2;
+        QTest::newRow("more than three") << QStringList{"--timefactor", "10"} << 0.0 << 2;
+        QTest::newRow("not a number") << QStringList{"--timefactor", "double"} << 0.0 << 2;
+        QTest::newRow("no value") << QStringList{"--timefactor"} << 0.0 << 2;
+        QTest::newRow("with the set-up") << QStringList{"--setup-class", "/srv/tovak", "students", "--timefactor", "2"}
+                                         << 0.0 << 2;
+    }
+    void extraTimeOnTheCommandLineIsOneOfTheTeachersSteps()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(double, factor);
+        QFETCH(int, code);
+        const commandline l = readcommandline(QStringList{u"/usr/bin/tovak"_s} + args);
+        QCOMPARE(l.code, code);
+        if (code) {
+            QCOMPARE(l.what, commandline::say);
+            QVERIFY2(l.message.contains(u"--timefactor"_s) || l.message.contains(u"--setup-class"_s), qPrintable(l.message));
+            return;
+        }
+        QCOMPARE(l.what, commandline::play);
+        QCOMPARE(l.timefactor.value_or(0.0), factor);
+    }
+
     // The help is the game's own, in Japanese: every option's words in one
     // column and its meaning in the next, aligned in a terminal where a wide
     // character takes two columns; every option it shows is one the game
@@ -176,7 +210,7 @@ private slots:
         }
         QCOMPARE(columns.size(), 1);
         QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--setup-class フォルダー グループ"_s,
-                                     u"--no-setting"_s, u"-h, --help"_s, u"-v, --version"_s}));
+                                     u"--no-setting"_s, u"--timefactor 倍率"_s, u"-h, --help"_s, u"-v, --version"_s}));
         QVERIFY(l.message.contains(u"-platform"_s)); // and Qt's options are named as taken
     }
 

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "settings.h"
+
 #include "classroom.h"
 #include "question.h"
 #include "rankfile.h"
@@ -81,6 +83,7 @@ const option options[] = {
     {u"--print-rankings", u"成績一覧（４つの範囲のベスト５）を文字で出して終わる"},
     {u"--setup-class フォルダー グループ", u"クラスで使う共有フォルダーを作る・直す（root で）"},
     {u"--no-setting", u"--setup-class で、システムの設定を書かない"},
+    {u"--timefactor 倍率", u"時間を 1.3・1.5・2・3 倍にのばす（自分だけの成績一覧のとき）"},
     {u"-h, --help", u"この説明を出して終わる"},
     {u"-v, --version", u"版を出して終わる"},
 };
@@ -146,7 +149,8 @@ commandline readcommandline(const QStringList &arguments)
     const QCommandLineOption print(QStringLiteral("print-rankings"));
     const QCommandLineOption setup(QStringLiteral("setup-class"));
     const QCommandLineOption nosetting(QStringLiteral("no-setting"));
-    parser.addOptions({help, version, rankings, print, setup, nosetting});
+    const QCommandLineOption extra(QStringLiteral("timefactor"), QString(), QStringLiteral("factor"));
+    parser.addOptions({help, version, rankings, print, setup, nosetting, extra});
     parser.addPositionalArgument(QStringLiteral("words"), QString());
 
     if (!parser.parse(withoutqt(arguments))) {
@@ -154,6 +158,8 @@ commandline readcommandline(const QStringList &arguments)
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
             return mistake(QStringLiteral(u"知らないオプションです: %1").arg(unknown.first()));
+        if (parser.errorText().startsWith(QLatin1String("Missing value")) && parser.errorText().contains(QLatin1String("timefactor")))
+            return mistake(QStringLiteral(u"--timefactor のあとに倍率がありません"));
         if (parser.errorText().startsWith(QLatin1String("Missing value")))
             return mistake(QStringLiteral(u"--rankings のあとにフォルダーがありません"));
         return mistake(QStringLiteral(u"オプションの書き方がちがいます（%1）").arg(parser.errorText()));
@@ -173,7 +179,7 @@ commandline readcommandline(const QStringList &arguments)
     if (parser.isSet(setup)) {
         if (words.size() != 2)
             return mistake(QStringLiteral(u"--setup-class のあとにフォルダーとグループを書きます"));
-        if (parser.isSet(rankings) || parser.isSet(print))
+        if (parser.isSet(rankings) || parser.isSet(print) || parser.isSet(extra))
             return mistake(QStringLiteral(u"--setup-class とほかのオプションは一緒に使えません"));
         line.what = commandline::setupclass;
         line.classfolder = absolute(words[0]);
@@ -187,6 +193,11 @@ commandline readcommandline(const QStringList &arguments)
         return mistake(QStringLiteral(u"知らない言葉です: %1").arg(words.first()));
     if (parser.isSet(print))
         line.what = commandline::printrankings;
+    if (parser.isSet(extra)) {
+        line.timefactor = settings::parsefactor(parser.value(extra));
+        if (!line.timefactor)
+            return mistake(QStringLiteral(u"--timefactor は 1、1.3、1.5、2、3 のどれかです"));
+    }
     QString named = parser.value(rankings);
     if (!parser.isSet(rankings))
         named = QSettings(QSettings::SystemScope).value(settingkey).toString();

@@ -2,7 +2,7 @@
 
 // The game's command line, read before any window or display is touched:
 //
-//   tovak [--rankings FOLDER]                     the game
+//   tovak [--rankings FOLDER] [--timefactor F]    the game
 //   tovak --print-rankings [--rankings FOLDER]    the four best-five lists as text
 //   tovak --setup-class FOLDER GROUP [--no-setting]
 //                                                 a class folder made or repaired (root)
@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct commandline {
     enum job { play, say, printrankings, setupclass };
@@ -27,6 +28,9 @@ struct commandline {
     QString classfolder; // --setup-class FOLDER, absolute
     QString group;       // --setup-class GROUP
     bool setting = true; // false with --no-setting
+    // --timefactor: extra time asked for by whoever starts the game, one of
+    // settings::timefactors; it counts only for a list of the user's own.
+    std::optional<double> timefactor;
 };
 
 // arguments as main() has them, the program first; no application object is

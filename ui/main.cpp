@@ -120,7 +120,8 @@ static int play(int argc, char *argv[], const commandline &line)
 
     Module1 shared;
     const settings::extratime extra =
-        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()));
+        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()),
+                             line.timefactor);
     for (const QString &refused : extra.refused)
         std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
                      "not one of 1, 1.3, 1.5, 2, 3; left out");
