@@ -12,7 +12,8 @@
 #   window heard before the game (listen.py).
 # Orca refuses to start beside another Orca of the same account: as root it
 # runs in a process namespace of its own, so that two suites at once both
-# have theirs; otherwise the test is skipped when another Orca runs.
+# have theirs; otherwise the test is skipped when another Orca runs (CTest
+# runs the two listening tests one after the other).
 set -euo pipefail
 program=$1 factor=$2 least=$3 mode=${4:-runout}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,7 +22,13 @@ if [ -z "${LISTEN_SESSION:-}" ]; then
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   [ -x /usr/lib/speech-dispatcher-modules/sd_generic ] || { echo "SKIP: speech-dispatcher's generic module is missing"; exit 77; }
-  if [ "$(id -u)" != 0 ] && pgrep -u "$(id -u)" -x orca >/dev/null; then
+  # A process namespace needs root and a root file system that is a mount
+  # point (not so in a chroot).
+  export LISTEN_OWNPIDS=no
+  if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+    LISTEN_OWNPIDS=yes
+  fi
+  if [ "$LISTEN_OWNPIDS" = no ] && pgrep -u "$(id -u)" -x orca >/dev/null; then
     echo "SKIP: another Orca runs for this account, and Orca will not start beside it"
     exit 77
   fi
@@ -102,7 +109,7 @@ openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
 listen_wm=$!
 # The desktop's switch that a screen reader runs, as GNOME sets it.
 gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null || true
-if [ "$(id -u)" = 0 ]; then
+if [ "${LISTEN_OWNPIDS:-no}" = yes ]; then
   unshare --pid --fork --mount-proc --kill-child orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &
 else
   orca --debug-file="$E2E_TMP/orca.debug" >"$E2E_TMP/orca.log" 2>&1 &

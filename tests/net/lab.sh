@@ -26,7 +26,7 @@
 # a skip.
 
 lab_skip() {
-    echo "skipped: $*"
+    echo "SKIP: $*"
     exit 77
 }
 
