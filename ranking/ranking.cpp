@@ -34,6 +34,7 @@ told report(const char *what, const rankstore::listfile &list, const rankstore::
 
 // What the load's file work hands back to the window's thread.
 struct loadresult {
+    rankstore::listfile list;
     rankfile::records table{};
     bool read = false;
     rankstore::failure readwhy;
@@ -49,8 +50,9 @@ struct changeresult {
 
 } // namespace
 
-ranking::ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list)
-    : window(window), box(box), shared(shared), work(work), list(std::move(list))
+ranking::ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list,
+                 std::function<rankstore::listfile()> find)
+    : window(window), box(box), shared(shared), work(work), list(std::move(list)), find(std::move(find))
 {
 }
 
@@ -70,12 +72,16 @@ void ranking::loadranking()
         return;
     working = true;
     auto result = std::make_shared<loadresult>();
-    const rankstore::listfile l = list;
+    result->list = list;
+    const std::function<rankstore::listfile()> where = find;
     // The score and range as the window was asked for: a game may end
     // while the list is still being read.
     const i16 score = shared.lastscore, range = shared.xrange;
     work.run(
-        [result, l] {
+        [result, where] {
+            if (where)
+                result->list = where();
+            const rankstore::listfile &l = result->list;
             // A teacher who looks for the file finds it once the list has
             // been seen; a place that cannot be written is read as it is.
             rankstore::create(l);
@@ -100,6 +106,7 @@ void ranking::loadranking()
                 window.unload();
                 return;
             }
+            list = result->list;
             take(result->table);
             maysave = result->writable && result->read;
             reseter = result->mayreset;

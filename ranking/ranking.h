@@ -45,6 +45,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 constexpr int rankslots = 75; // slot = range * 5 + place
@@ -56,8 +57,11 @@ public:
     static constexpr int deadlinems = 5000;
 
     // list: the ranking file, rankingpath(), and whether the teacher named
-    // its folder
-    ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list);
+    // its folder. find, when given, says where the file really lies (a
+    // search that touches the disk) and runs in the load's file work; list
+    // is then where it is looked for first, for the notices until then.
+    ranking(rankwindow &window, notices &box, Module1 &shared, filework &work, rankstore::listfile list,
+            std::function<rankstore::listfile()> find = {});
     ~ranking();
     ranking(const ranking &) = delete;
     ranking &operator=(const ranking &) = delete;
@@ -90,6 +94,7 @@ private:
     Module1 &shared;
     filework &work;
     rankstore::listfile list;
+    std::function<rankstore::listfile()> find;
     // Set false when the ranking goes, so that a job's end after it does
     // nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

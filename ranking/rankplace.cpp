@@ -15,12 +15,17 @@ rankplace::rankplace(QString programdir, QString folder) : programdir(std::move(
 {
 }
 
+QString firstpath(const rankplace &place)
+{
+    return QDir(place.folder.isEmpty() ? place.programdir : place.folder).filePath(filename);
+}
+
 QString rankingpath(const rankplace &place)
 {
     if (!place.folder.isEmpty())
-        return QDir(place.folder).filePath(filename);
+        return firstpath(place);
 
-    const QString beside = QDir(place.programdir).filePath(filename);
+    const QString beside = firstpath(place);
     if (rankstore::writable(beside))
         return beside;
 

@@ -21,6 +21,11 @@ struct rankplace {
     QString folder;     // a folder named by the teacher, absolute; empty when none
 };
 
+// Where the file lies before anything is checked: in the named folder, else
+// beside the program. Makes no file call, so a window's thread may ask it
+// even where the folder is on a file server that does not answer.
+QString firstpath(const rankplace &place);
+
 // Full path of the ranking file, checked afresh at each call. Without a named
 // folder: beside the program when it can be written there; otherwise in the
 // per-user data location (created when missing, and given a copy of a

@@ -45,6 +45,7 @@ struct ranked {
     filework *work = &thread;
     bool named = false; // the folder named as a teacher names it
     QString folder;     // named elsewhere than dir, when set
+    QString programdir; // the program's folder, when not dir
     QPointer<Form3> form;
     std::unique_ptr<QSignalSpy> unloaded;
 
@@ -53,7 +54,8 @@ struct ranked {
     void open(bool waitlisted = true)
     {
         form = new Form3(shared, notes, *work,
-                         rankplace(dir.path(), !folder.isEmpty() ? folder : named ? dir.path() : QString()));
+                         rankplace(programdir.isEmpty() ? dir.path() : programdir,
+                                   !folder.isEmpty() ? folder : named ? dir.path() : QString()));
         unloaded = std::make_unique<QSignalSpy>(form.data(), &Form3::unloaded);
         form->show();
         if (!QTest::qWaitForWindowActive(form))
@@ -476,8 +478,17 @@ private slots:
     // The read stuck in the kernel, on a file server that stopped answering
     // (sshfs whose server is stopped): the window keeps taking events, and
     // at the deadline the pupil is told, with the folder, and it goes.
+    // The server may hold the class's named folder or the program itself
+    // with its list beside it: finding which file to use is file work too.
+    void aReadStuckOnAServerThatStoppedAnsweringEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("a folder the teacher named") << true;
+        QTest::newRow("the program's own folder") << false;
+    }
     void aReadStuckOnAServerThatStoppedAnsweringEndsAtTheDeadline()
     {
+        QFETCH(bool, named);
         if (const QString lacking = stoppedserver::needs(); !lacking.isEmpty())
             QSKIP(qPrintable(u"needs "_s + lacking));
         stoppedserver sshfs;
@@ -485,7 +496,7 @@ private slots:
         QVERIFY(QDir().mkpath(sshfs.served() + u"/class"_s));
         write(sshfs.served() + u"/class/tovak.rnk"_s, record(field("Top       "), 30));
         ranked r;
-        r.folder = sshfs.mounted() + u"/class"_s;
+        (named ? r.folder : r.programdir) = sshfs.mounted() + u"/class"_s;
         r.work = &r.held;
         r.held.open();
         r.held.deadline = 1500;
@@ -500,7 +511,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.gone(), 5000);
         QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks))); // the event loop ran all along
-        QCOMPARE(r.notes.seen, QList<notice>{notes::noanswer(r.folder)});
+        QCOMPARE(r.notes.seen, QList<notice>{notes::noanswer(sshfs.mounted() + u"/class"_s)});
         QVERIFY(filethread::running()); // the read still waits in the kernel
     }
 

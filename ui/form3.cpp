@@ -20,7 +20,8 @@ namespace l = layout::form3;
 
 Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &place)
     : QWidget(nullptr, Qt::Window), shared(shared), work(work),
-      tables(*this, box, shared, this->work, rankstore::listfile(rankingpath(place), !place.folder.isEmpty()))
+      tables(*this, box, shared, this->work, rankstore::listfile(firstpath(place), !place.folder.isEmpty()),
+             [place] { return rankstore::listfile(rankingpath(place), !place.folder.isEmpty()); })
 {
     reader::install();
     dresswindow(this, l::Form3);
