@@ -9,6 +9,7 @@
 // GLib's header first: it uses "signals" as a name, which Qt's make a keyword.
 #include <gio/gio.h>
 
+#include "windowset.h"
 #include "fakes.h"
 #include "findcontrol.h"
 
@@ -119,16 +120,7 @@ QRect inside(QRect r)
 // The three windows, each text showing: a question open (or the buttons
 // disabled before a game), the help window, the ranking window taking the
 // name of a placed score.
-struct windows {
-    QTemporaryDir dir;
-    Module1 shared;
-    scriptedrandom rnd;
-    recordingnotices notes;
-    std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    filethread files; // the ranking window's file work, outliving the window
-    std::unique_ptr<Form3> form3;
-
+struct windows : windowset {
     explicit windows(bool answering)
     {
         shared.timefactor = 1.5; // so that the extra time shows too
@@ -144,10 +136,7 @@ struct windows {
         for (int i = 0; i < 5; ++i)
             form1->enablekotae(i, answering);
         form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
-        shared.lastscore = 50;
-        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
-        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
-            throw std::runtime_error("the ranking window did not list the rankings");
+        openranking(50);
         child<QLineEdit>(form3.get(), u"Text1"_s)->setText(u"たろう"_s);
     }
     QImage shot(const QString &window) const

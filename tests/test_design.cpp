@@ -9,6 +9,7 @@
 // not from palettes: a style sheet or a control that does not fill its
 // background would show one thing in its palette and another on screen.
 
+#include "windowset.h"
 #include "fakes.h"
 #include "findcontrol.h"
 #include "rankfakes.h"
@@ -46,16 +47,7 @@ constexpr int platform = -1;
 // the help window, and the ranking window after a game of 27 on the range
 // －５～－１, whose list held one score, 40: the 27 takes rank 2 and a name
 // is asked for, so every control of the window is on the screen.
-struct windows {
-    QTemporaryDir dir;
-    Module1 shared;
-    scriptedrandom rnd;
-    recordingnotices notes;
-    std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    filethread files; // the ranking window's file work, outliving the window
-    std::unique_ptr<Form3> form3;
-
+struct windows : windowset {
     windows()
     {
         form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
@@ -68,10 +60,7 @@ struct windows {
         file += record(field("Ken       "), 40); // record 11: rank 1 of the third range
         write(dir.filePath(u"tovak.rnk"_s), file);
         shared.xrange = 2;
-        shared.lastscore = 27;
-        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
-        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
-            throw std::runtime_error("the ranking window did not list the rankings");
+        openranking(27);
         form3->show();
         for (QWidget *w : {static_cast<QWidget *>(form1.get()), static_cast<QWidget *>(form2.get()),
                            static_cast<QWidget *>(form3.get())})

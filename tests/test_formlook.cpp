@@ -3,6 +3,7 @@
 // from palettes, which a style may ignore), and whether the texts they show
 // fit their controls in the Japanese Gothic face installed here.
 
+#include "windowset.h"
 #include "fakes.h"
 #include "findcontrol.h"
 
@@ -31,24 +32,12 @@ namespace {
 
 // The three windows as a player sees them: the main window idle, the help
 // window, and the ranking window asking for the name of a placed score.
-struct windows {
-    QTemporaryDir dir;
-    Module1 shared;
-    scriptedrandom rnd;
-    recordingnotices notes;
-    std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    filethread files; // the ranking window's file work, outliving the window
-    std::unique_ptr<Form3> form3;
-
+struct windows : windowset {
     windows()
     {
         form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
         form2 = std::make_unique<Form2>(form1.get());
-        shared.lastscore = 50;
-        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
-        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
-            throw std::runtime_error("the ranking window did not list the rankings");
+        openranking(50);
     }
     QWidget *get(const QString &name) const
     {
@@ -67,13 +56,6 @@ bool near(QColor a, QColor b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
         && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
-bool gothicinstalled()
-{
-    const QString face = QFontInfo(gothic(12)).family();
-    return face == QLatin1String("IPAPGothic") || face.contains(QLatin1String("PGothic"))
-        || face == QStringLiteral(u"ＭＳ Ｐゴシック");
 }
 
 // Width the text needs inside the control, and the width it has there.

@@ -4,6 +4,7 @@
 // layout in twice the pixels, every text fits its control, and the main
 // window opens in the middle of the screen at a device pixel ratio of 2.
 
+#include "windowset.h"
 #include "fakes.h"
 #include "findcontrol.h"
 
@@ -32,32 +33,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool gothicinstalled()
-{
-    const QString face = QFontInfo(gothic(12)).family();
-    return face == QLatin1String("IPAPGothic") || face.contains(QLatin1String("PGothic"))
-        || face == QStringLiteral(u"ＭＳ Ｐゴシック");
-}
-
-struct windows {
-    QTemporaryDir dir;
-    Module1 shared;
-    scriptedrandom rnd;
-    recordingnotices notes;
-    std::unique_ptr<Form1> form1;
-    std::unique_ptr<Form2> form2;
-    filethread files; // the ranking window's file work, outliving the window
-    std::unique_ptr<Form3> form3;
-
+struct windows : windowset {
     windows()
     {
         shared.timefactor = 1.5;
         form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
         form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
-        shared.lastscore = 50;
-        form3 = std::make_unique<Form3>(shared, notes, files, dir.path());
-        if (!QTest::qWaitFor([&] { return form3->islisted(); }, 5000))
-            throw std::runtime_error("the ranking window did not list the rankings");
+        openranking(50);
     }
 };
 

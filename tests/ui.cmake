@@ -1,9 +1,9 @@
 # The windows, driven through their real controls on the offscreen platform.
 tovak_test(test_form1 GUI SOURCES test_form1.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
-tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h findcontrol.h LIBS ui)
+tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h windowset.h findcontrol.h LIBS ui)
 # Every control of the three windows against its drawing.
-tovak_test(test_design GUI SOURCES test_design.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
+tovak_test(test_design GUI SOURCES test_design.cpp fakes.h windowset.h rankfakes.h findcontrol.h LIBS ui)
 # The countdown repaints what a tick changes of the points, and no more.
 tovak_test(test_repaint GUI SOURCES test_repaint.cpp fakes.h findcontrol.h LIBS ui)
 # The notices word for word, and the message box that shows them.
@@ -18,8 +18,8 @@ target_compile_definitions(test_commandline PRIVATE TOVAK="$<TARGET_FILE:tovak>"
                                                  TOVAK_VERSION="${PROJECT_VERSION}")
 add_dependencies(test_commandline tovak rankwriter)
 # Every text's contrast in the high-contrast look, read from rendered pixels.
-tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h findcontrol.h LIBS ui PkgConfig::GIO)
+tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h windowset.h findcontrol.h LIBS ui PkgConfig::GIO)
 # A question's countdown under extra time, in real time on the screen (44 s).
 tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
 # The windows at the larger-text setting 2, on a screen of their own.
-tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h findcontrol.h LIBS ui)
+tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h windowset.h findcontrol.h LIBS ui)
