@@ -88,6 +88,7 @@ int main(int argc, char *argv[])
 // The game, until its windows and its display connection are gone.
 static int play(int argc, char *argv[], const commandline &line)
 {
+    namesessionbus();
     const settings::sources from = settings::sources::standard();
     look::scalewindows(settings::scale(from));
 

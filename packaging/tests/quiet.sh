@@ -6,7 +6,8 @@
 # the save's entry goes into). Standard
 # error must hold the game's own line about the failed save, at most one
 # line about the bell, and nothing else: no sound library's messages, no
-# warning about the runtime folder.
+# warning about the runtime folder. Nor does the game run any other program
+# (a session bus of its own, say).
 # usage: quiet.sh PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,7 +22,16 @@ if [ "${1:-}" = inside ]; then
   # default devices are those of a card that is not there.
   printf 'defaults.pcm.card 31\ndefaults.ctl.card 31\n' >"$HOME/.asoundrc"
   e2e_startx
-  e2e_open "$E2E_TMP/prog/tovak"
+  # Its execs traced: with no session bus to be found, the game starts none.
+  # libdbus would fork the game to exec dbus-launch, and that child, forked
+  # beside the game's other threads, can hang on a lock one of them held.
+  e2e_launch strace -f -qq --seccomp-bpf -e trace=execve,execveat -e signal=none \
+    -o "$E2E_TMP/exec.trace" "$E2E_TMP/prog/tovak"
+  tracer=$e2e_pid
+  e2e_until 10 pgrep -P "$tracer" >/dev/null || e2e_fail "the game did not start under strace"
+  e2e_pid=$(pgrep -P "$tracer")
+  e2e_main=$(e2e_waitwin "$maintitle" 30) || { cat "$E2E_TMP/game.log"; e2e_fail "the main window did not appear"; }
+  e2e_dismiss "$startnotice"
   e2e_clickmain "$e2e_main" "${startbtn[@]}"
   for a in 0 1 2 0 1; do
     e2e_alive
@@ -44,7 +54,11 @@ if [ "${1:-}" = inside ]; then
   fi
   e2e_dismiss "$startnotice"
   e2e_dismiss "$restartnotice"
+  # strace ends with the game, and with its status.
+  e2e_pid=$tracer
   e2e_quit
+  execs=$(grep -c 'execve' "$E2E_TMP/exec.trace" || true)
+  [ "$execs" = 1 ] || e2e_fail "the game ran other programs: $(grep execve "$E2E_TMP/exec.trace" | tail -n +2)"
   cp "$E2E_TMP/game.log" "$3"
   echo "$saved" >"$4"
   exit 0
