@@ -23,10 +23,10 @@ out=docs/performance.md
 
 # The game's own packages (as setup.sh), then the X server, the tools that
 # click, look up windows and take screenshots, and the X libraries the
-# launcher is built on.
+# launcher is built on; a session bus, as a desktop has.
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev
-          libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev)
+          libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev dbus-daemon)
 scripts/install-missing.sh "${packages[@]}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
@@ -34,9 +34,11 @@ cmake --build "$build" -j "$jobs"
 
 tmp=$(mktemp -d)
 xvfb=
+bus=
 kept=
 keptfloor=
 cleanup() {
+  [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
   [ -z "$kept" ] || kill -9 "$kept" 2>/dev/null || true
   [ -z "$keptfloor" ] || kill -9 "$keptfloor" 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
@@ -53,6 +55,11 @@ export DISPLAY=:$(cat "$tmp/display")
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$tmp/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Every program measured finds the session bus where a desktop's user
+# session keeps it, in the runtime folder: with none, Qt's screen-reader
+# bridge would have libdbus try to launch one at each start.
+unset DBUS_SESSION_BUS_ADDRESS
+bus=$(dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --fork --print-pid)
 
 # The ranking file goes next to the program: run a copy of it, so that the
 # build's own list is left alone.
