@@ -3,7 +3,7 @@
 //
 //   rankstress WRITER FOLDER WRITERS ROUNDS [CLOCK]
 //
-// Each round empties the list, starts WRITERS copies of WRITER (the tests'
+// Each round empties the list (the file and its folder of entries), starts WRITERS copies of WRITER (the tests'
 // rankwriter, as "WRITER commit FILE RANGE SCORE NAME") on FOLDER/tovak.rnk, game w with score 10 + w in range w % 4, waits until
 // every one has loaded (all windows open together), then lets all commit at
 // the same moment. With at most five games a range every entry belongs in
@@ -97,6 +97,10 @@ int main(int argc, char **argv)
     int committed = 0, lost = 0, notices = 0;
     std::vector<double> latency;
     for (int round = 0; round < rounds; ++round) {
+        // The list is its entries as much as the file: both go, or the
+        // rounds before would stand above this one's lower scores.
+        if (!QDir(file + QStringLiteral(".d")).removeRecursively())
+            return 1;
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(emptylists()) < 0)
             return 1;
