@@ -159,8 +159,8 @@ int main(int argc, char **argv)
                 ++lost;
         }
     }
-    std::printf("games %d %s rounds %d: %d of %d entries lost, %d notices; commit ms median %.2f p95 %.2f p99 %.2f "
-                "max %.2f\n",
+    std::printf("games %d %s rounds %d: %d of %d entries lost, %d notices; commit ms median %.3f p95 %.3f p99 %.3f "
+                "max %.3f\n",
                 writers, clock.isEmpty() ? "on-one-computer" : qPrintable(QStringLiteral("half-elsewhere(%1)").arg(clock)),
                 rounds, lost, committed, notices, percentile(latency, 0.5), percentile(latency, 0.95),
                 percentile(latency, 0.99), percentile(latency, 1.0));

@@ -130,8 +130,8 @@ int commit(const rankstore::listfile &file, const QStringList &a)
     QElapsedTimer took;
     took.start();
     r.commitname();
-    const qint64 ms = took.nsecsElapsed() / 1000000;
-    std::printf("done %lld\n", static_cast<long long>(ms));
+    // To the microsecond: a save on a local disk takes a few milliseconds.
+    std::printf("done %.3f\n", double(took.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
     // A job still blocked in the file server must not hold up the end.
     if (work.late)
