@@ -12,10 +12,10 @@ std::jthread connectbusahead();
 
 // Where no session bus is named (DBUS_SESSION_BUS_ADDRESS) and none lies in
 // the runtime folder, as in a bare root shell or after su, libdbus would
-// start one of its own: it forks the running game to exec dbus-launch, and
-// that child can hang for good on a lock another of the game's threads held
-// at the fork (it did, under the address sanitizer). A bus started that way
-// serves no screen reader either. So the user's standard bus is named in its
-// place: connecting to it fails at once where there is none. Call before
-// any thread starts; it changes the environment.
+// launch one: it forks the running game to exec dbus-launch, and that child
+// can hang for good on a lock another of the game's threads held at the fork
+// (it did, under the address sanitizer). So the user's standard bus is named
+// in its place; connecting fails at once where there is none. A desktop
+// session, where a screen reader runs, names its bus or keeps it in the
+// runtime folder. Call before any thread starts: it changes the environment.
 void namesessionbus();
