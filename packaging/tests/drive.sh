@@ -91,13 +91,18 @@ e2e_stop() {
   wait "$pid" 2>/dev/null || true
 }
 
-# The EXIT trap: the game if it still runs, then the X server, then the
-# scratch directory. Runs without set -e, and keeps the script's status.
+# The EXIT trap: the game if it still runs and what it forked, then the X
+# server, then the scratch directory. Runs without set -e, and keeps the script's status.
 e2e_cleanup() {
   local rc=$?
   set +e
+  # What the game forked goes with it: a child that hung before its exec
+  # would otherwise outlive the run, spinning, and slow every test after.
+  local kids= kid
+  [ -z "${e2e_pid:-}" ] || kids=$(pgrep -P "$e2e_pid" 2>/dev/null)
   e2e_stop "${e2e_pid:-}"
   e2e_pid=
+  for kid in $kids; do kill -KILL "$kid" 2>/dev/null; done
   e2e_stop "${e2e_xvfb:-}"
   e2e_xvfb=
   [ -z "${E2E_TMP:-}" ] || rm -rf "$E2E_TMP"
