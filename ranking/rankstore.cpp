@@ -142,6 +142,15 @@ int patient(const std::function<int()> &op, std::initializer_list<int> transient
     return e;
 }
 
+// What a network client can answer for a moment when a new file is made
+// while another computer changes the folder (smbnetfs: EACCES), although
+// the folder was just found writable. The file's name is the game's alone,
+// so making it again is safe.
+bool refusedforamoment(int e)
+{
+    return e == EACCES || e == EPERM || e == ENOENT || e == EIO || e == ESTALE || e == EAGAIN;
+}
+
 // A name no other game can take: the time (so that names sort as the
 // commits were made, as far as clocks tell), the process, 64 random bits and
 // the computer.
@@ -466,7 +475,11 @@ rankfile::records found(const site &s, const scanned &got)
 // theirs has written yet; once a commit stands no base is made any more.
 bool makebase(site &s, scanned &got, failure *why)
 {
-    for (int tries = 0; tries < 3 && !got.base; ++tries) {
+    // Refused for a moment: looked at again (another game may have made the
+    // base meanwhile), then made again, up to about 1.5 s.
+    const int waits[] = {50, 100, 200, 300, 400, 500};
+    int refused = 0;
+    for (int tries = 0; tries < 3 && !got.base;) {
         if (!got.entries.empty()) {
             std::fprintf(stderr, "tovak: %s is gone; the commits are kept on blank lists\n",
                          qPrintable(in(s, basename(0))));
@@ -481,8 +494,13 @@ bool makebase(site &s, scanned &got, failure *why)
         bool unsure = false;
         const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file, rankentry::encode(b),
                              0444, false, unsure);
-        if (e && e != EEXIST)
-            return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
+        if (e && e != EEXIST) {
+            if (unsure || !refusedforamoment(e) || refused == int(std::size(waits)))
+                return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
+            ::usleep(useconds_t(waits[refused++]) * 1000);
+        } else {
+            ++tries;
+        }
         if (!scan(s, got, why))
             return false;
     }
@@ -571,14 +589,11 @@ outcome add(site &s, scanned &got, entry e, failure *why)
     const QString u = uniquename();
     e.file = u + (e.what == rankentry::commitkind ? QStringLiteral(".e") : QStringLiteral(".r"));
     bool unsure = false;
-    // A network client can refuse a new file for a moment (smbnetfs answers
-    // EACCES while another computer changes the folder) although the folder
-    // was just found writable: the name is this game's alone, so try again.
     int err = 0;
     for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
         ::usleep(useconds_t(wait) * 1000);
         err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
-        if (!err || unsure || !(err == EACCES || err == EPERM || err == ENOENT || err == EIO || err == ESTALE || err == EAGAIN))
+        if (!err || unsure || !refusedforamoment(err))
             break;
     }
     if (err) {
