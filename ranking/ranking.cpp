@@ -194,30 +194,22 @@ void ranking::commitname()
     // stored theirs since this window loaded.
     const int r = rankpos / 5;
     const i16 score = rankscores[rankpos];
-    working = true;
-    window.busy(true);
-    auto result = std::make_shared<changeresult>();
     const rankstore::listfile l = list;
-    work.run([result, l, r, score, name] { result->done = rankstore::commit(l, r, score, name, &result->why); },
-             deadlinems, [this, result, token = alive](bool intime) {
-                 if (!*token)
-                     return;
-                 working = false;
-                 window.busy(false);
-                 using rankstore::outcome;
-                 if (!intime) {
-                     box.show(notes::noanswersave(folder()));
-                 } else if (result->done == outcome::failed) {
-                     const told t = report("saving the rankings", list, result->why);
-                     box.show(notes::cannotsave(t.folder, t.reason));
-                 } else if (result->done == outcome::unsure) {
-                     report("saving the rankings", list, result->why);
-                     box.show(notes::unsuresave(folder()));
-                 } else if (result->done == outcome::pushedout) {
-                     box.show(notes::pushedout());
-                 }
-                 window.unload();
-             });
+    change([l, r, score, name](rankstore::failure *why) { return rankstore::commit(l, r, score, name, why); },
+           [this](bool intime, rankstore::outcome done, const rankstore::failure &why) {
+               using rankstore::outcome;
+               if (!intime) {
+                   box.show(notes::noanswersave(folder()));
+               } else if (done == outcome::failed) {
+                   const told t = report("saving the rankings", list, why);
+                   box.show(notes::cannotsave(t.folder, t.reason));
+               } else if (done == outcome::unsure) {
+                   report("saving the rankings", list, why);
+                   box.show(notes::unsuresave(folder()));
+               } else if (done == outcome::pushedout) {
+                   box.show(notes::pushedout());
+               }
+           });
 }
 
 void ranking::resetranking()
@@ -238,25 +230,34 @@ void ranking::resetranking()
     }
     // The tables stay as they are: the next load reads the list afresh.
     waiting = false;
+    const rankstore::listfile l = list;
+    change([l](rankstore::failure *why) { return rankstore::reset(l, why); },
+           [this](bool intime, rankstore::outcome done, const rankstore::failure &why) {
+               using rankstore::outcome;
+               if (!intime) {
+                   box.show(notes::noanswerreset(folder()));
+               } else if (done == outcome::refused) {
+                   box.show(notes::resetrefused(folder()));
+               } else if (done == outcome::failed || done == outcome::unsure) {
+                   const told t = report("erasing the rankings", list, why);
+                   box.show(notes::cannotreset(t.folder, t.reason));
+               }
+           });
+}
+
+void ranking::change(std::function<rankstore::outcome(rankstore::failure *)> job,
+                     std::function<void(bool, rankstore::outcome, const rankstore::failure &)> after)
+{
     working = true;
     window.busy(true);
     auto result = std::make_shared<changeresult>();
-    const rankstore::listfile l = list;
-    work.run([result, l] { result->done = rankstore::reset(l, &result->why); }, deadlinems,
-             [this, result, token = alive](bool intime) {
+    work.run([result, job = std::move(job)] { result->done = job(&result->why); }, deadlinems,
+             [this, result, after = std::move(after), token = alive](bool intime) {
                  if (!*token)
                      return;
                  working = false;
                  window.busy(false);
-                 using rankstore::outcome;
-                 if (!intime) {
-                     box.show(notes::noanswerreset(folder()));
-                 } else if (result->done == outcome::refused) {
-                     box.show(notes::resetrefused(folder()));
-                 } else if (result->done == outcome::failed || result->done == outcome::unsure) {
-                     const told t = report("erasing the rankings", list, result->why);
-                     box.show(notes::cannotreset(t.folder, t.reason));
-                 }
+                 after(intime, result->done, result->why);
                  window.unload();
              });
 }

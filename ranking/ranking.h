@@ -88,6 +88,11 @@ private:
     void take(const rankfile::records &stored); // slots 0..20 into the tables
     void place(i16 score, i16 range);
     QString folder() const;
+    // A commit or a reset as file work, the window busy meanwhile: after
+    // says how it went (in time, its outcome, why it failed), then the
+    // window unloads. Nothing happens after the ranking has gone.
+    void change(std::function<rankstore::outcome(rankstore::failure *)> job,
+                std::function<void(bool, rankstore::outcome, const rankstore::failure &)> after);
 
     rankwindow &window;
     notices &box;
