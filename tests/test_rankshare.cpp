@@ -344,6 +344,49 @@ QStringList finish(QProcess &p)
     return titled(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts));
 }
 
+// Rounds of games committing to one list at the same instant: the list
+// reset, every game loaded (all windows open together), then all let go at
+// once. Game g of a round runs on at(g) (this computer where null), in range
+// g mod 4, with the score and the name of its round that scoreof and nameof
+// give. Counts the entries missing afterwards and the notices shown.
+void committogether(const QString &file, int rounds, int games, const std::function<const computer *(int)> &at,
+                    const std::function<int(int, int)> &scoreof, const std::function<QString(int, int)> &nameof,
+                    int &lost, int &notices)
+{
+    for (int round = 0; round < rounds; ++round) {
+        QCOMPARE(rankstore::reset(file), outcome::stored);
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int g = 0; g < games; ++g) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("sh"),
+                     commandof(nullptr, QStringLiteral("022"),
+                               {QStringLiteral("commit"), file, QString::number(g % 4),
+                                QString::number(scoreof(g, round)), nameof(g, round)},
+                               at(g)));
+            running.push_back(std::move(p));
+        }
+        for (auto &p : running)
+            QVERIFY(says(*p, "loaded"));
+        for (auto &p : running)
+            p->write("go\n");
+        for (auto &p : running)
+            QVERIFY(p->waitForBytesWritten(20000));
+        for (auto &p : running) {
+            const QStringList out = finish(*p);
+            QVERIFY2(!out.isEmpty() && out.last().startsWith(QLatin1String("done")),
+                     qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
+            notices += int(out.size()) - 1;
+        }
+        const auto now = readof(file);
+        for (int g = 0; g < games; ++g) {
+            bool kept = false;
+            for (int p = 0; p < 5; ++p)
+                kept = kept || now[5 * (g % 4) + p].name == rankfile::encodename(nameof(g, round));
+            lost += kept ? 0 : 1;
+        }
+    }
+}
+
 // Attaches strace to a running process with the given tampering of its
 // system calls (strace's -e inject=..., e.g. "fsync:delay_enter=300000": each
 // fsync waits 0.3 s before it runs); returns once the process is traced, or
@@ -869,38 +912,11 @@ private slots:
         const computer other = othercomputer(dir, QStringLiteral("pc-12"), clock);
         constexpr int rounds = 20, games = 8; // two of each range: all fit
         int lost = 0, notices = 0;
-        for (int round = 0; round < rounds; ++round) {
-            QCOMPARE(rankstore::reset(file), outcome::stored);
-            std::vector<std::unique_ptr<QProcess>> running;
-            for (int g = 0; g < games; ++g) {
-                auto p = std::make_unique<QProcess>();
-                p->start(QStringLiteral("sh"),
-                         commandof(nullptr, QStringLiteral("022"),
-                                   {QStringLiteral("commit"), file, QString::number(g % 4), QString::number(10 + g),
-                                    QStringLiteral("g%1").arg(g)},
-                                   g % 2 ? &other : nullptr));
-                running.push_back(std::move(p));
-            }
-            for (auto &p : running)
-                QVERIFY(says(*p, "loaded"));
-            for (auto &p : running)
-                p->write("go\n");
-            for (auto &p : running)
-                QVERIFY(p->waitForBytesWritten(20000));
-            for (auto &p : running) {
-                const QStringList out = finish(*p);
-                QVERIFY2(!out.isEmpty() && out.last().startsWith(QLatin1String("done")),
-                         qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
-                notices += int(out.size()) - 1;
-            }
-            const auto now = readof(file);
-            for (int g = 0; g < games; ++g) {
-                bool kept = false;
-                for (int p = 0; p < 5; ++p)
-                    kept = kept || now[5 * (g % 4) + p].name == rankfile::encodename(QStringLiteral("g%1").arg(g));
-                lost += kept ? 0 : 1;
-            }
-        }
+        committogether(
+            file, rounds, games, [&](int g) { return g % 2 ? &other : nullptr; },
+            [](int g, int) { return 10 + g; }, [](int g, int) { return QStringLiteral("g%1").arg(g); }, lost, notices);
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%d of %d entries lost, %d notices", lost, rounds * games, notices);
         QCOMPARE(lost, 0);
         QCOMPARE(notices, 0);
@@ -1353,38 +1369,11 @@ private slots:
                                 othercomputer(dir, QStringLiteral("pc-23"), QStringLiteral("-7m"))};
         constexpr int rounds = 12, games = 12; // three of each range: all fit
         int lost = 0, notices = 0;
-        for (int round = 0; round < rounds; ++round) {
-            QCOMPARE(rankstore::reset(file), outcome::stored);
-            std::vector<std::unique_ptr<QProcess>> running;
-            for (int g = 0; g < games; ++g) {
-                auto p = std::make_unique<QProcess>();
-                p->start(QStringLiteral("sh"),
-                         commandof(nullptr, QStringLiteral("022"),
-                                   {QStringLiteral("commit"), file, QString::number(g % 4),
-                                    QString::number(10 + g + round), QStringLiteral("g%1r%2").arg(g).arg(round)},
-                                   &pcs[g % 3]));
-                running.push_back(std::move(p));
-            }
-            for (auto &p : running)
-                QVERIFY(says(*p, "loaded"));
-            for (auto &p : running)
-                p->write("go\n");
-            for (auto &p : running)
-                QVERIFY(p->waitForBytesWritten(20000));
-            for (auto &p : running) {
-                const QStringList out = finish(*p);
-                QVERIFY2(!out.isEmpty() && out.last().startsWith(QLatin1String("done")),
-                         qPrintable(out.join(u'|') + QString::fromUtf8(p->readAllStandardError())));
-                notices += int(out.size()) - 1;
-            }
-            const auto now = readof(file);
-            for (int g = 0; g < games; ++g) {
-                bool kept = false;
-                for (int p = 0; p < 5; ++p)
-                    kept = kept || now[5 * (g % 4) + p].name == rankfile::encodename(QStringLiteral("g%1r%2").arg(g).arg(round));
-                lost += kept ? 0 : 1;
-            }
-        }
+        committogether(
+            file, rounds, games, [&](int g) { return &pcs[g % 3]; }, [](int g, int round) { return 10 + g + round; },
+            [](int g, int round) { return QStringLiteral("g%1r%2").arg(g).arg(round); }, lost, notices);
+        if (QTest::currentTestFailed())
+            return;
         qInfo("%d of %d entries lost, %d notices", lost, rounds * games, notices);
         QCOMPARE(lost, 0);
         QCOMPARE(notices, 0);
