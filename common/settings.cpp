@@ -111,16 +111,6 @@ bool ownfolder(const QString &folder)
         && !(f.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
-bool ownlist(const QString &named, const QString &programdir)
-{
-    if (!named.isEmpty())
-        return ownfolder(named);
-    // Where the program's folder cannot be written, the list is the user's own
-    // copy in their data folder.
-    const QFileInfo dir(programdir);
-    return !dir.isWritable() || ownfolder(programdir);
-}
-
 contrast contrastsetting(const sources &from)
 {
     for (const QString &file : QStringList{from.userfile} + from.systemfiles) {

@@ -59,12 +59,9 @@ extratime timefactor(const sources &from, bool ownlist, std::optional<double> op
 
 // Whether a ranking list in this folder is this account's own: the account
 // owns the folder and neither its group nor anyone else may write in it.
+// Whether the list really used is one is rankplace's ownlist(), which finds
+// the folder after every link.
 bool ownfolder(const QString &folder);
-// Whether the list the game keeps is this account's own. named: the folder the
-// teacher named for the list (the command line or the system setting), empty
-// when none; programdir: the program's folder, where the list lies when it
-// can be written there (otherwise it is in the user's data folder, their own).
-bool ownlist(const QString &named, const QString &programdir);
 
 enum class contrast { desktop, normal, high }; // desktop: as the desktop asks
 contrast contrastsetting(const sources &from);

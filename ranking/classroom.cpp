@@ -1,7 +1,11 @@
 #include "classroom.h"
 
+#include "failtext.h"
+#include "rankentry.h"
+#include "rankfile.h"
 #include "rankstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +13,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +29,10 @@ const QString entriesname = QStringLiteral("tovak.rnk.d");
 constexpr mode_t foldermode = S_ISGID | S_ISVTX | 0775;
 constexpr mode_t listmode = 0664;
 constexpr mode_t basemode = 0444;
+// Below this much room for an ordinary account, or this many free inodes, a
+// pupil's save cannot be sure to find space for its entry.
+constexpr qint64 leastroom = 64 * 1024;
+constexpr qint64 leastinodes = 16;
 
 QByteArray native(const QString &p)
 {
@@ -61,9 +71,42 @@ QString looks(const struct stat &st)
     return QStringLiteral("%1:%2 %3").arg(account(st.st_uid), groupof(st.st_gid)).arg(st.st_mode & 07777, 0, 8);
 }
 
-QString why(int error)
+// "lead：reason（step path: strerror）" for a step that failed with error.
+QString cannot(const QString &lead, const char *step, const QString &path, int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return failtext::line(lead, failtext::failed(QLatin1String(step), path, error));
+}
+
+QString cannotexamine(const QString &path, int error)
+{
+    return cannot(QStringLiteral(u"%1 を調べられません").arg(path), "examining", path, error);
+}
+
+QString cannotopen(const QString &path, int error)
+{
+    return cannot(QStringLiteral(u"%1 を開けません").arg(path), "opening", path, error);
+}
+
+// A name groupadd takes on every Debian and that cannot lead anywhere as a
+// path: letters, digits, '_', '-' and '.', a '$' at the end, at most 32
+// bytes; not beginning with '-' or '.', not all digits, no "..". Empty when so.
+QString badgroup(const QString &name)
+{
+    bool digits = !name.isEmpty();
+    bool chars = true;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                           || c == u'_' || c == u'-' || c == u'.' || (c == u'$' && i + 1 == name.size());
+        chars = chars && plain;
+        digits = digits && c >= u'0' && c <= u'9';
+    }
+    if (!name.isEmpty() && name.size() <= 32 && chars && !digits && !name.startsWith(u'-') && !name.startsWith(u'.')
+        && !name.contains(QLatin1String("..")))
+        return {};
+    return QStringLiteral(u"グループの名前「%1」は使えません。英字・数字・「_」「-」「.」で 32 文字までにしてください"
+                          u"（「-」「.」で始めない、数字だけにしない、「/」「..」を入れない）。")
+        .arg(rankfile::visible(name));
 }
 
 // A name beside the list that must hold its own kind of file, or nothing.
@@ -77,7 +120,7 @@ QString unfit(int dir, const spot &s, const QString &path)
 {
     struct stat st;
     if (fstatat(dir, native(s.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? QString() : QStringLiteral(u"%1 を調べられません（%2）").arg(path, why(errno));
+        return errno == ENOENT ? QString() : cannotexamine(path, errno);
     if (s.folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode) && st.st_nlink == 1)
         return {};
     const QString what = S_ISREG(st.st_mode) ? QStringLiteral(u"別の名前からもつながったファイル（ハードリンク）")
@@ -92,7 +135,8 @@ QString fix(int fd, gid_t gid, mode_t mode, const QString &path, bool made, QStr
 {
     struct stat before;
     if (fstat(fd, &before) != 0 || fchown(fd, 0, gid) != 0 || fchmod(fd, mode) != 0) {
-        error = QStringLiteral(u"%1 の持ち主と許可を変えられません（%2）").arg(path, why(errno));
+        error = cannot(QStringLiteral(u"%1 の持ち主と許可を変えられません").arg(path), "changing the owner and mode of",
+                       path, errno);
         return {};
     }
     struct stat after;
@@ -113,7 +157,8 @@ int openin(int dir, const QString &name, bool folder)
 
 // Every folder on the way to path, from the root down, must be one that only
 // root can change: owned by root and writable by no one else, or sticky (as
-// /tmp), where no one else can rename what root keeps in it. Empty when so.
+// /tmp), where no one else can rename what root keeps in it. Empty when so;
+// passable false when one of them lets others not through (no o+x).
 QString unsafeway(const QString &path, bool &passable)
 {
     passable = true;
@@ -125,7 +170,7 @@ QString unsafeway(const QString &path, bool &passable)
         const QString shown = at.isEmpty() ? QStringLiteral("/") : at;
         struct stat st;
         if (lstat(native(shown).constData(), &st) != 0)
-            return QStringLiteral(u"%1 を調べられません（%2）").arg(shown, why(errno));
+            return cannotexamine(shown, errno);
         if (!S_ISDIR(st.st_mode))
             return QStringLiteral(u"%1 はフォルダーではありません").arg(shown);
         if (st.st_uid != 0)
@@ -139,6 +184,579 @@ QString unsafeway(const QString &path, bool &passable)
                                   u"フォルダーを入れかえられてしまいます。")
                 .arg(shown, looks(st));
     }
+    return {};
+}
+
+// What stands at the list, as a game reads it: empty when it is a whole
+// list (900 bytes of records a game could have written). Otherwise what is
+// wrong with it; foreign when it holds what no game writes (more than 900
+// bytes, a score outside 0 to 50, a control byte in a name), else it is cut.
+QString listtrouble(const QByteArray &head, qint64 size, bool &foreign)
+{
+    constexpr qint64 whole = rankfile::savedslots * rankfile::recordsize;
+    foreign = false;
+    if (size > whole) {
+        foreign = true;
+        return QStringLiteral(u"%1 バイトあり、成績一覧（900 バイト）ではありません").arg(size);
+    }
+    const rankfile::records table = rankfile::parse(head);
+    const qsizetype held = std::min<qsizetype>(head.size() / rankfile::recordsize, rankfile::resetslots);
+    for (int s = 0; s < held; ++s) {
+        const rankfile::record &r = table[s];
+        if (r.score < 0 || r.score > 50) {
+            foreign = true;
+            return QStringLiteral(u"%1 番目の記録の得点が %2 で、ゲームが書くもの（0～50）ではありません")
+                .arg(s + 1)
+                .arg(r.score);
+        }
+        for (const char b : r.name)
+            if ((b > 0 && b < 0x20) || b == 0x7f) {
+                foreign = true;
+                return QStringLiteral(u"%1 番目の記録の名前に制御文字があり、ゲームが書くものではありません").arg(s + 1);
+            }
+    }
+    if (size < whole)
+        return QStringLiteral(u"%1 バイトしかなく、900 バイトより短くなっています（足りない記録は空として読みます）")
+            .arg(size);
+    return {};
+}
+
+// The list's head and size through its descriptor; false when it cannot be
+// read.
+bool readlist(int fd, QByteArray &head, qint64 &size)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    size = st.st_size;
+    head.resize(rankfile::savedslots * rankfile::recordsize);
+    const ssize_t n = pread(fd, head.data(), size_t(head.size()), 0);
+    if (n < 0)
+        return false;
+    head.truncate(n);
+    return true;
+}
+
+// Room for a pupil's save on the file system of fd: empty when there is.
+QString noroom(int fd, const QString &path)
+{
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) != 0)
+        return {};
+    const qint64 room = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    const bool inodes = vfs.f_files > 0 && qint64(vfs.f_favail) < leastinodes;
+    if (room >= leastroom && !inodes)
+        return {};
+    return QStringLiteral(u"%1 のディスクがいっぱいです（空き %2 KB%3）。生徒の成績を保存できません。"
+                          u"空きを作ってください。")
+        .arg(path)
+        .arg(room / 1024)
+        .arg(inodes ? QStringLiteral(u"、ファイルをあと %1 個しか作れません").arg(vfs.f_favail) : QString());
+}
+
+// The names the store reads in its folder of entries (rankstore.cpp keeps
+// the same rules): the base under "base" or "base.1" to "base.7", entries
+// ending ".e" (a commit) or ".r" (a reset), temporary files "tmp.".
+bool basename(const QString &n)
+{
+    if (n == QLatin1String(rankstore::basename))
+        return true;
+    for (int i = 1; i < 8; ++i)
+        if (n == QLatin1String(rankstore::basename) + u'.' + QString::number(i))
+            return true;
+    return false;
+}
+
+const QString temporary = QStringLiteral("tmp.");
+
+bool entryname(const QString &n)
+{
+    return !n.startsWith(temporary) && n.size() < 120
+           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
+}
+
+struct junk {
+    QString name;
+    uid_t owner = 0;
+    bool folder = false;
+};
+
+// The files in the folder of entries that can never count, as the store
+// reads them: a name it never takes; at an entry's name, anything but a whole
+// entry of that name's kind; a temporary file a game left more than a day
+// ago; and entries their owner's own next save would remove
+// (rankentry::removable, reckoned as that account's game reckons it). A
+// game may be writing a younger temporary file, and the bases are never
+// touched. folder: the list's folder, whose owner's resets count.
+std::vector<junk> litter(int sub, const struct stat &entriesst, const struct stat &folder)
+{
+    std::vector<junk> found;
+    std::vector<rankentry::entry> entries;
+    const int walk = dup(sub);
+    DIR *d = walk >= 0 ? fdopendir(walk) : nullptr;
+    if (!d) {
+        if (walk >= 0)
+            close(walk);
+        return found;
+    }
+    rewinddir(d);
+    const time_t daybefore = time(nullptr) - 86400;
+    while (const dirent *de = readdir(d)) {
+        const QByteArray raw(de->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const QString n = QFile::decodeName(raw);
+        struct stat st;
+        if (fstatat(sub, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || basename(n))
+            continue;
+        const junk j{n, st.st_uid, S_ISDIR(st.st_mode)};
+        if (n.startsWith(temporary)) {
+            if (st.st_mtime < daybefore)
+                found.push_back(j);
+            continue;
+        }
+        std::optional<rankentry::entry> e;
+        if (entryname(n) && S_ISREG(st.st_mode) && st.st_size <= rankentry::maxsize) {
+            const int fd = openat(sub, raw.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                QByteArray bytes(rankentry::maxsize + 1, '\0');
+                const ssize_t got = pread(fd, bytes.data(), size_t(bytes.size()), 0);
+                close(fd);
+                if (got >= 0) {
+                    bytes.truncate(got);
+                    e = rankentry::decode(bytes, n);
+                }
+            }
+        }
+        if (!e || e->what == rankentry::basekind || (e->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e"))) {
+            found.push_back(j);
+            continue;
+        }
+        e->owner = st.st_uid;
+        entries.push_back(std::move(*e));
+    }
+    closedir(d);
+
+    const bool othersmaywrite = folder.st_mode & (S_IWGRP | S_IWOTH);
+    const rankentry::resetrule resets = [&folder, othersmaywrite](const rankentry::entry &e) {
+        return e.owner == 0 || e.owner == folder.st_uid || !othersmaywrite;
+    };
+    std::map<uid_t, int> owners;
+    for (const rankentry::entry &e : entries)
+        ++owners[e.owner];
+    for (const auto &[owner, count] : owners) {
+        std::vector<rankentry::entry> seen = entries;
+        for (rankentry::entry &e : seen)
+            e.trusted = e.owner == owner || e.owner == 0 || e.owner == entriesst.st_uid;
+        QSet<QString> gone;
+        for (const QString &n : rankentry::removable(seen, resets))
+            gone.insert(n);
+        for (const rankentry::entry &e : entries)
+            if (e.owner == owner && gone.contains(e.file))
+                found.push_back({e.file, e.owner, false});
+    }
+    return found;
+}
+
+// Removes name in dir, a folder with everything in it; how many files went.
+int removeall(int dir, const QByteArray &name, bool folder, int depth = 0)
+{
+    if (!folder)
+        return unlinkat(dir, name.constData(), 0) == 0 ? 1 : 0;
+    if (depth > 64)
+        return 0;
+    const int fd = openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return 0;
+    }
+    int gone = 0;
+    std::vector<std::pair<QByteArray, bool>> inside;
+    while (const dirent *de = readdir(d)) {
+        const QByteArray n(de->d_name);
+        struct stat st;
+        if (n != "." && n != ".." && fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            inside.emplace_back(n, S_ISDIR(st.st_mode));
+    }
+    for (const auto &[n, isfolder] : inside)
+        gone += removeall(fd, n, isfolder, depth + 1);
+    closedir(d);
+    return gone + (unlinkat(dir, name.constData(), AT_REMOVEDIR) == 0 ? 1 : 0);
+}
+
+// One run of the set-up: what it found and made so far.
+struct job {
+    QString given, folder, groupname;
+    bool setting = true;
+    QString list, entries, base;
+    QString real;         // the deepest folder on the way that exists, after links
+    QString deepest;      // the same as given
+    bool passable = true; // everyone may pass every folder on the way
+    bool folderthere = false, listthere = false, entriesthere = false, basethere = false;
+    QString listwrong;    // what was wrong with the list before
+    QString fullbefore;   // no room on the way before anything was made
+    gid_t gid = 0;
+    QStringList members;
+    int dir = -1;
+    classroom::outcome out;
+
+    job() = default;
+    job(const job &) = delete;
+    job &operator=(const job &) = delete;
+    ~job()
+    {
+        if (dir >= 0)
+            close(dir);
+    }
+    void problem(const QString &line)
+    {
+        out.lines << QStringLiteral(u"問題：") + line;
+        ++out.problems;
+    }
+};
+
+// Each step gives the refusal that stops the set-up, or nothing.
+
+QString checkwords(job &j)
+{
+    if (geteuid() != 0)
+        return QStringLiteral(u"root で実行してください（su - で root になってから）。");
+    // A relative folder would be taken from wherever the shell stands.
+    if (!QDir::isAbsolutePath(j.given))
+        return QStringLiteral(u"%1 はクラスのフォルダーにできません。/ で始まるフォルダー（例：/srv/tovak）を指定してください。")
+            .arg(j.given);
+    j.folder = QDir::cleanPath(j.given);
+    if (j.folder == QLatin1String("/"))
+        return QStringLiteral(u"%1 はクラスのフォルダーにできません。").arg(j.given);
+    j.list = QDir(j.folder).filePath(listname);
+    j.entries = QDir(j.folder).filePath(entriesname);
+    j.base = QDir(j.entries).filePath(QLatin1String(rankstore::basename));
+    return badgroup(j.groupname);
+}
+
+// The way there: links on it must be root's; the folders, once the links
+// are followed, root's alone.
+QString checkway(job &j)
+{
+    QString at;
+    const QStringList parts = j.folder.split(u'/', Qt::SkipEmptyParts);
+    j.deepest = QStringLiteral("/");
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += u'/' + parts[i];
+        struct stat st;
+        if (lstat(native(at).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                break;
+            return cannotexamine(at, errno);
+        }
+        if (S_ISLNK(st.st_mode) && st.st_uid != 0)
+            return QStringLiteral(u"途中の %1 は root のものではないリンクです（持ち主：%2）。")
+                .arg(at, account(st.st_uid));
+        j.deepest = at;
+    }
+    j.real = QFileInfo(j.deepest).canonicalFilePath();
+    if (j.real.isEmpty())
+        return QStringLiteral(u"%1 をたどれません。").arg(j.deepest);
+    return unsafeway(j.real, j.passable);
+}
+
+// The folder itself and the names the game uses in it; a list no game wrote
+// is not made the class's list.
+QString checkspots(job &j)
+{
+    struct stat st;
+    j.folderthere = lstat(native(j.folder).constData(), &st) == 0;
+    if (!j.folderthere && errno != ENOENT)
+        return cannotexamine(j.folder, errno);
+    if (j.folderthere && S_ISLNK(st.st_mode))
+        return QStringLiteral(u"%1 はリンクです（持ち主：%2）。リンクではない本当のフォルダーを指定してください。")
+            .arg(j.folder, account(st.st_uid));
+    if (j.folderthere && !S_ISDIR(st.st_mode))
+        return QStringLiteral(u"%1 は%2で、フォルダーではありません。").arg(j.folder, kind(st.st_mode));
+    if (!j.folderthere)
+        return {};
+    const int dir = open(native(j.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return cannotopen(j.folder, errno);
+    QString bad = unfit(dir, {listname, false}, j.list);
+    if (bad.isEmpty())
+        bad = unfit(dir, {entriesname, true}, j.entries);
+    struct stat probe;
+    j.listthere = fstatat(dir, native(listname).constData(), &probe, AT_SYMLINK_NOFOLLOW) == 0;
+    j.entriesthere = fstatat(dir, native(entriesname).constData(), &probe, AT_SYMLINK_NOFOLLOW) == 0;
+    if (bad.isEmpty() && j.entriesthere) {
+        const int sub = openin(dir, entriesname, true);
+        if (sub >= 0) {
+            bad = unfit(sub, {QLatin1String(rankstore::basename), false}, j.base);
+            j.basethere = fstatat(sub, rankstore::basename, &probe, AT_SYMLINK_NOFOLLOW) == 0;
+            close(sub);
+        }
+    }
+    if (bad.isEmpty() && j.listthere) {
+        const int fd = openin(dir, listname, false);
+        QByteArray head;
+        qint64 size = 0;
+        if (fd < 0 || !readlist(fd, head, size)) {
+            bad = cannot(QStringLiteral(u"%1 を読めません").arg(j.list), "reading", j.list, errno);
+        } else {
+            bool foreign = false;
+            j.listwrong = listtrouble(head, size, foreign);
+            // Before the first save the class's list starts from this file.
+            if (foreign && !j.basethere)
+                bad = QStringLiteral(u"%1 は%2。クラスの成績一覧がこの中身から始まってしまいます。中身を確かめ、"
+                                     u"別の名前にしてから、もう一度実行してください。")
+                          .arg(j.list, j.listwrong);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    close(dir);
+    return bad;
+}
+
+// A full disk where something must still be made stops before anything is
+// changed; where all is there already it is told at the end.
+QString checkroom(job &j)
+{
+    const int fd = open(native(j.real).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    j.fullbefore = noroom(fd, j.real);
+    close(fd);
+    if (!j.fullbefore.isEmpty() && !(j.listthere && j.entriesthere && j.basethere))
+        return j.fullbefore + QStringLiteral(u"空きを作ってから、もう一度実行してください。");
+    return {};
+}
+
+// The group, made when missing.
+QString makegroup(job &j)
+{
+    const QByteArray gname = j.groupname.toLocal8Bit();
+    const group *gr = getgrnam(gname.constData());
+    if (!gr) {
+        QProcess add;
+        add.setProcessChannelMode(QProcess::MergedChannels);
+        QString tool = QStandardPaths::findExecutable(QStringLiteral("groupadd"));
+        if (tool.isEmpty())
+            tool = QStandardPaths::findExecutable(QStringLiteral("groupadd"), {QStringLiteral("/usr/sbin"),
+                                                                               QStringLiteral("/sbin")});
+        if (tool.isEmpty())
+            return QStringLiteral(u"グループ %1 がなく、作るための groupadd も見つかりません。").arg(j.groupname);
+        add.start(tool, {j.groupname});
+        if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit || add.exitCode() != 0)
+            return QStringLiteral(u"グループ %1 を作れません：%2")
+                .arg(j.groupname, QString::fromLocal8Bit(add.readAll()).trimmed());
+        gr = getgrnam(gname.constData());
+        if (!gr)
+            return QStringLiteral(u"グループ %1 を作ったはずですが、見つかりません。").arg(j.groupname);
+        j.out.lines << QStringLiteral(u"作りました　　グループ %1").arg(j.groupname);
+    } else {
+        j.out.lines << QStringLiteral(u"そのままです　グループ %1").arg(j.groupname);
+    }
+    j.gid = gr->gr_gid;
+    for (char **m = gr->gr_mem; m && *m; ++m)
+        j.members << QString::fromLocal8Bit(*m);
+    return {};
+}
+
+// The folders on the way that are missing: root's, open to read.
+QString makeway(job &j)
+{
+    const QString parent = QFileInfo(j.folder).path();
+    if (QFileInfo::exists(parent))
+        return {};
+    if (!QDir().mkpath(parent))
+        return cannot(QStringLiteral(u"%1 を作れません").arg(parent), "making", parent, errno);
+    QString at;
+    const QStringList parts = j.folder.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += u'/' + parts[i];
+        if (at.size() > j.deepest.size())
+            chmod(native(at).constData(), 0755);
+    }
+    return {};
+}
+
+// The folder, made closed first and opened to the group only once it is
+// root's.
+QString makefolder(job &j)
+{
+    if (!j.folderthere && mkdir(native(j.folder).constData(), 0700) != 0)
+        return cannot(QStringLiteral(u"%1 を作れません").arg(j.folder), "making", j.folder, errno);
+    j.dir = open(native(j.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (j.dir < 0)
+        return cannotopen(j.folder, errno);
+    QString error;
+    const QString line = fix(j.dir, j.gid, foldermode, j.folder, !j.folderthere, error);
+    if (!line.isEmpty())
+        j.out.lines << line;
+    return error;
+}
+
+// The store makes what is missing (the list at 900 bytes, the folder of
+// entries, the base from the list as it stands, the list again from the
+// entries); then everything is given to root and the group.
+QString makefiles(job &j)
+{
+    rankstore::failure why;
+    if (!rankstore::prepare(rankstore::listfile(j.list, false), &why))
+        return failtext::line(QStringLiteral(u"成績一覧を用意できません"), why, j.list);
+    QString error;
+    const auto done = [&](const QString &line) {
+        if (!line.isEmpty())
+            j.out.lines << line;
+        return error.isEmpty();
+    };
+    const int listfd = openin(j.dir, listname, false);
+    if (listfd < 0)
+        return cannotopen(j.list, errno);
+    struct stat lst;
+    fstat(listfd, &lst);
+    if (!S_ISREG(lst.st_mode) || lst.st_nlink != 1) {
+        close(listfd);
+        return unfit(j.dir, {listname, false}, j.list);
+    }
+    const bool listok = done(fix(listfd, j.gid, listmode, j.list, !j.listthere, error));
+    if (listok && j.listthere && !j.listwrong.isEmpty()) {
+        // The list was written again from the entries; what an earlier list
+        // held beyond the records is no list's.
+        if (lst.st_size > rankfile::savedslots * rankfile::recordsize)
+            ftruncate(listfd, rankfile::savedslots * rankfile::recordsize);
+        QByteArray head;
+        qint64 size = 0;
+        bool foreign = false;
+        const QString still = readlist(listfd, head, size) ? listtrouble(head, size, foreign) : j.listwrong;
+        if (still.isEmpty())
+            j.out.lines << QStringLiteral(u"直しました　　%1（%2。記録から 900 バイトに書き直しました）").arg(j.list, j.listwrong);
+        else
+            j.problem(QStringLiteral(u"%1 は%2。").arg(j.list, still));
+    }
+    close(listfd);
+    if (!listok)
+        return error;
+    const int sub = openin(j.dir, entriesname, true);
+    if (sub < 0)
+        return cannotopen(j.entries, errno);
+    bool subok = done(fix(sub, j.gid, foldermode, j.entries, !j.entriesthere, error));
+    if (subok) {
+        const int basefd = openin(sub, QLatin1String(rankstore::basename), false);
+        if (basefd < 0) {
+            error = cannotopen(j.base, errno);
+            subok = false;
+        } else {
+            subok = done(fix(basefd, j.gid, basemode, j.base, !j.basethere, error));
+            close(basefd);
+        }
+    }
+    close(sub);
+    return subok ? QString() : error;
+}
+
+// Files in the folder of entries that can never count, removed; how many
+// of whose.
+QString clearlitter(job &j)
+{
+    const int sub = openin(j.dir, entriesname, true);
+    if (sub < 0)
+        return cannotopen(j.entries, errno);
+    struct stat entriesst, folderst;
+    fstat(sub, &entriesst);
+    fstat(j.dir, &folderst);
+    std::map<uid_t, std::pair<int, int>> whose; // removed, left
+    for (const junk &l : litter(sub, entriesst, folderst)) {
+        const int gone = removeall(sub, QFile::encodeName(l.name), l.folder);
+        auto &[removed, left] = whose[l.owner];
+        removed += gone;
+        if (gone == 0)
+            ++left;
+    }
+    close(sub);
+    if (whose.empty())
+        j.out.lines << QStringLiteral(u"そのままです　%1（数に入らないファイルはありません）").arg(j.entries);
+    for (const auto &[owner, counts] : whose) {
+        if (counts.first > 0)
+            j.out.lines << QStringLiteral(u"消しました　　%1 の中の %2 のファイル %3 個（成績に数えられることのないもの）")
+                               .arg(j.entries, account(owner))
+                               .arg(counts.first);
+        if (counts.second > 0)
+            j.problem(QStringLiteral(u"%1 の中の %2 のファイル %3 個は、成績に数えられないのに消せませんでした。")
+                          .arg(j.entries, account(owner))
+                          .arg(counts.second));
+    }
+    return {};
+}
+
+// Earlier versions' lock and copy: this version never opens them, and a
+// pupil's file there would only stop an earlier version's saves.
+QString clearold(job &j)
+{
+    for (const char *old : {"tovak.rnk.lock", "tovak.rnk.new"}) {
+        struct stat ost;
+        if (fstatat(j.dir, old, &ost, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString path = QDir(j.folder).filePath(QLatin1String(old));
+        if (S_ISDIR(ost.st_mode))
+            j.out.lines << QStringLiteral(u"残しました　%1（フォルダー、持ち主：%2。ゲームは使いません）")
+                               .arg(path, account(ost.st_uid));
+        else if (unlinkat(j.dir, old, 0) == 0)
+            j.out.lines << QStringLiteral(u"消しました　　%1（前の版のファイル、持ち主：%2）").arg(path, account(ost.st_uid));
+    }
+    return {};
+}
+
+// The system-wide setting, other keys of the file kept.
+QString writesetting(job &j)
+{
+    if (!j.setting) {
+        j.out.lines << QStringLiteral(u"システムの設定は書きませんでした（--no-setting）。生徒は tovak --rankings %1 で"
+                                      u"起動します。")
+                           .arg(j.folder);
+        return {};
+    }
+    const QString file = classroom::settingsfile();
+    const QString confdir = QFileInfo(file).path();
+    if (!QDir().mkpath(confdir))
+        return cannot(QStringLiteral(u"%1 を作れません").arg(confdir), "making", confdir, errno);
+    chmod(native(confdir).constData(), 0755);
+    QSettings conf(file, QSettings::IniFormat);
+    const bool same = conf.value(QStringLiteral("rankings")).toString() == j.folder;
+    conf.setValue(QStringLiteral("rankings"), j.folder);
+    conf.sync();
+    if (conf.status() != QSettings::NoError || chown(native(file).constData(), 0, 0) != 0
+        || chmod(native(file).constData(), 0644) != 0)
+        return QStringLiteral(u"システムの設定 %1 を書けません。").arg(file);
+    j.out.lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
+                         : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
+                       .arg(file, j.folder);
+    return {};
+}
+
+// What the teacher must still know: a disk without room, a folder on the way
+// that pupils cannot pass, who is in the group and how to add a pupil.
+QString summary(job &j)
+{
+    if (const QString full = noroom(j.dir, j.folder); !full.isEmpty())
+        j.problem(full);
+    j.out.lines << QString();
+    if (j.out.problems > 0)
+        j.out.lines << QStringLiteral(u"クラスのフォルダー %1 はできていますが、問題が %2 件あります（「問題：」の行）。")
+                           .arg(j.folder)
+                           .arg(j.out.problems);
+    else
+        j.out.lines << QStringLiteral(u"クラスのフォルダー %1 ができています。").arg(j.folder);
+    if (!j.passable)
+        j.out.lines << QStringLiteral(u"注意：%1 までのフォルダーに、ほかの人が通れないものがあります（x の許可がない）。"
+                                      u"生徒が使えるように、chmod o+x で開けてください。")
+                           .arg(j.real);
+    j.out.lines << (j.members.isEmpty()
+                        ? QStringLiteral(u"グループ %1 には、まだだれも入っていません。").arg(j.groupname)
+                        : QStringLiteral(u"グループ %1 にいる人：%2").arg(j.groupname, j.members.join(u' ')))
+                << QStringLiteral(u"生徒をグループに入れるには、root で（ログイン名ごとに）：")
+                << QStringLiteral(u"    usermod -a -G %1 ログイン名").arg(j.groupname)
+                << QStringLiteral(u"入れた生徒は、いったんログアウトしてもう一度ログインすると、成績を保存できるようになります。");
     return {};
 }
 
@@ -156,238 +774,21 @@ QString settingsfile()
 
 outcome setup(const QString &given, const QString &groupname, bool setting)
 {
-    outcome out;
-    const auto refuse = [&](const QString &reason) {
-        out.ok = false;
-        out.refusal = QStringLiteral(u"クラスのフォルダーを用意できません：") + reason;
-        return out;
-    };
-    if (geteuid() != 0)
-        return refuse(QStringLiteral(u"root で実行してください（su - で root になってから）。"));
-    const QString folder = QDir::cleanPath(given);
-    if (!QDir::isAbsolutePath(folder) || folder == QLatin1String("/"))
-        return refuse(QStringLiteral(u"%1 はクラスのフォルダーにできません。").arg(given));
-    if (groupname.isEmpty() || groupname.startsWith(u'-'))
-        return refuse(QStringLiteral(u"グループの名前「%1」は使えません。").arg(groupname));
-
-    // The way there: links on it must be root's; the folders, once the links
-    // are followed, root's alone.
-    QString at;
-    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
-    QString deepest = QStringLiteral("/"); // the last folder on the way that exists
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        at += u'/' + parts[i];
-        struct stat st;
-        if (lstat(native(at).constData(), &st) != 0) {
-            if (errno == ENOENT)
-                break;
-            return refuse(QStringLiteral(u"%1 を調べられません（%2）").arg(at, why(errno)));
-        }
-        if (S_ISLNK(st.st_mode) && st.st_uid != 0)
-            return refuse(QStringLiteral(u"途中の %1 は root のものではないリンクです（持ち主：%2）。")
-                              .arg(at, account(st.st_uid)));
-        deepest = at;
-    }
-    const QString real = QFileInfo(deepest).canonicalFilePath();
-    if (real.isEmpty())
-        return refuse(QStringLiteral(u"%1 をたどれません。").arg(deepest));
-    bool passable = true;
-    if (const QString bad = unsafeway(real, passable); !bad.isEmpty())
-        return refuse(bad);
-
-    // The folder itself and the names the game uses in it.
-    struct stat st;
-    bool folderthere = lstat(native(folder).constData(), &st) == 0;
-    if (!folderthere && errno != ENOENT)
-        return refuse(QStringLiteral(u"%1 を調べられません（%2）").arg(folder, why(errno)));
-    if (folderthere && S_ISLNK(st.st_mode))
-        return refuse(QStringLiteral(u"%1 はリンクです（持ち主：%2）。リンクではない本当のフォルダーを指定してください。")
-                          .arg(folder, account(st.st_uid)));
-    if (folderthere && !S_ISDIR(st.st_mode))
-        return refuse(QStringLiteral(u"%1 は%2で、フォルダーではありません。").arg(folder, kind(st.st_mode)));
-    const QString list = QDir(folder).filePath(listname);
-    const QString entries = QDir(folder).filePath(entriesname);
-    const QString base = QDir(entries).filePath(QLatin1String(rankstore::basename));
-    if (folderthere) {
-        const int dir = open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dir < 0)
-            return refuse(QStringLiteral(u"%1 を開けません（%2）").arg(folder, why(errno)));
-        QString bad = unfit(dir, {listname, false}, list);
-        if (bad.isEmpty())
-            bad = unfit(dir, {entriesname, true}, entries);
-        if (bad.isEmpty()) {
-            const int sub = openin(dir, entriesname, true);
-            if (sub >= 0) {
-                bad = unfit(sub, {QLatin1String(rankstore::basename), false}, base);
-                close(sub);
-            }
-        }
-        close(dir);
-        if (!bad.isEmpty())
-            return refuse(bad);
-    }
-
-    // The group, made when missing.
-    const QByteArray gname = groupname.toLocal8Bit();
-    const group *gr = getgrnam(gname.constData());
-    if (!gr) {
-        QProcess add;
-        add.setProcessChannelMode(QProcess::MergedChannels);
-        QString tool = QStandardPaths::findExecutable(QStringLiteral("groupadd"));
-        if (tool.isEmpty())
-            tool = QStandardPaths::findExecutable(QStringLiteral("groupadd"), {QStringLiteral("/usr/sbin"),
-                                                                               QStringLiteral("/sbin")});
-        if (tool.isEmpty())
-            return refuse(QStringLiteral(u"グループ %1 がなく、作るための groupadd も見つかりません。").arg(groupname));
-        add.start(tool, {groupname});
-        if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit || add.exitCode() != 0)
-            return refuse(QStringLiteral(u"グループ %1 を作れません：%2")
-                              .arg(groupname, QString::fromLocal8Bit(add.readAll()).trimmed()));
-        gr = getgrnam(gname.constData());
-        if (!gr)
-            return refuse(QStringLiteral(u"グループ %1 を作ったはずですが、見つかりません。").arg(groupname));
-        out.lines << QStringLiteral(u"作りました　　グループ %1").arg(groupname);
-    } else {
-        out.lines << QStringLiteral(u"そのままです　グループ %1").arg(groupname);
-    }
-    const gid_t gid = gr->gr_gid;
-    QStringList members;
-    for (char **m = gr->gr_mem; m && *m; ++m)
-        members << QString::fromLocal8Bit(*m);
-
-    // The folders on the way that are missing: root's, open to read.
-    if (!QFileInfo::exists(QFileInfo(folder).path())) {
-        if (!QDir().mkpath(QFileInfo(folder).path()))
-            return refuse(QStringLiteral(u"%1 を作れません。").arg(QFileInfo(folder).path()));
-        at.clear();
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            at += u'/' + parts[i];
-            if (at.size() > deepest.size())
-                chmod(native(at).constData(), 0755);
+    job j;
+    j.given = given;
+    j.groupname = groupname;
+    j.setting = setting;
+    // The checks first: until makegroup nothing is changed.
+    for (QString (*step)(job &) : {checkwords, checkway, checkspots, checkroom, makegroup, makeway, makefolder,
+                                    makefiles, clearlitter, clearold, writesetting, summary}) {
+        if (const QString refusal = step(j); !refusal.isEmpty()) {
+            j.out.ok = false;
+            j.out.refusal = QStringLiteral(u"クラスのフォルダーを用意できません：") + refusal;
+            return j.out;
         }
     }
-
-    QString error;
-    const auto done = [&](const QString &line) {
-        if (!line.isEmpty())
-            out.lines << line;
-        return error.isEmpty();
-    };
-    // Made closed first, opened to the group only once it is root's.
-    if (!folderthere && mkdir(native(folder).constData(), 0700) != 0)
-        return refuse(QStringLiteral(u"%1 を作れません（%2）").arg(folder, why(errno)));
-    const int dir = open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
-        return refuse(QStringLiteral(u"%1 を開けません（%2）").arg(folder, why(errno)));
-    const auto failed = [&] {
-        close(dir);
-        return refuse(error);
-    };
-    if (!done(fix(dir, gid, foldermode, folder, !folderthere, error)))
-        return failed();
-
-    // The store makes what is missing (the list at 900 bytes, the folder of
-    // entries, the base from the list as it stands); then everything is
-    // given to root and the group.
-    struct stat probe;
-    const bool listthere = fstatat(dir, native(listname).constData(), &probe, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool entriesthere = fstatat(dir, native(entriesname).constData(), &probe, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool basethere =
-        entriesthere && fstatat(dir, native(entriesname + u'/' + QLatin1String(rankstore::basename)).constData(),
-                                &probe, AT_SYMLINK_NOFOLLOW) == 0;
-    rankstore::failure whyprepare;
-    if (!rankstore::prepare(rankstore::listfile(list, false), &whyprepare)) {
-        error = QStringLiteral(u"成績一覧を用意できません：%1 %2（%3）")
-                    .arg(whyprepare.step, whyprepare.path.isEmpty() ? list : whyprepare.path, why(whyprepare.error));
-        return failed();
-    }
-    const int listfd = openin(dir, listname, false);
-    if (listfd < 0) {
-        error = QStringLiteral(u"%1 を開けません（%2）").arg(list, why(errno));
-        return failed();
-    }
-    struct stat lst;
-    fstat(listfd, &lst);
-    if (!S_ISREG(lst.st_mode) || lst.st_nlink != 1) {
-        close(listfd);
-        error = unfit(dir, {listname, false}, list);
-        return failed();
-    }
-    const bool listok = done(fix(listfd, gid, listmode, list, !listthere, error));
-    close(listfd);
-    if (!listok)
-        return failed();
-    const int sub = openin(dir, entriesname, true);
-    if (sub < 0) {
-        error = QStringLiteral(u"%1 を開けません（%2）").arg(entries, why(errno));
-        return failed();
-    }
-    bool subok = done(fix(sub, gid, foldermode, entries, !entriesthere, error));
-    if (subok) {
-        const int basefd = openin(sub, QLatin1String(rankstore::basename), false);
-        if (basefd < 0) {
-            error = QStringLiteral(u"%1 を開けません（%2）").arg(base, why(errno));
-            subok = false;
-        } else {
-            subok = done(fix(basefd, gid, basemode, base, !basethere, error));
-            close(basefd);
-        }
-    }
-    close(sub);
-    if (!subok)
-        return failed();
-
-    // Earlier versions' lock and copy: this version never opens them, and a
-    // pupil's file there would only stop an earlier version's saves.
-    for (const char *old : {"tovak.rnk.lock", "tovak.rnk.new"}) {
-        struct stat ost;
-        if (fstatat(dir, old, &ost, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const QString path = QDir(folder).filePath(QLatin1String(old));
-        if (S_ISDIR(ost.st_mode))
-            out.lines << QStringLiteral(u"残しました　%1（フォルダー、持ち主：%2。ゲームは使いません）")
-                             .arg(path, account(ost.st_uid));
-        else if (unlinkat(dir, old, 0) == 0)
-            out.lines << QStringLiteral(u"消しました　　%1（前の版のファイル、持ち主：%2）").arg(path, account(ost.st_uid));
-    }
-    close(dir);
-
-    // The system-wide setting, other keys of the file kept.
-    if (setting) {
-        const QString file = settingsfile();
-        const QString confdir = QFileInfo(file).path();
-        if (!QDir().mkpath(confdir))
-            return refuse(QStringLiteral(u"%1 を作れません。").arg(confdir));
-        chmod(native(confdir).constData(), 0755);
-        QSettings conf(file, QSettings::IniFormat);
-        const bool same = conf.value(QStringLiteral("rankings")).toString() == folder;
-        conf.setValue(QStringLiteral("rankings"), folder);
-        conf.sync();
-        if (conf.status() != QSettings::NoError || chown(native(file).constData(), 0, 0) != 0
-            || chmod(native(file).constData(), 0644) != 0)
-            return refuse(QStringLiteral(u"システムの設定 %1 を書けません。").arg(file));
-        out.lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
-                           : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
-                             .arg(file, folder);
-    } else {
-        out.lines << QStringLiteral(u"システムの設定は書きませんでした（--no-setting）。生徒は tovak --rankings %1 で"
-                                    u"起動します。")
-                         .arg(folder);
-    }
-
-    out.lines << QString() << QStringLiteral(u"クラスのフォルダー %1 ができています。").arg(folder);
-    if (!passable)
-        out.lines << QStringLiteral(u"注意：%1 までのフォルダーに、ほかの人が通れないものがあります（x の許可がない）。"
-                                    u"生徒が使えるように、chmod o+x で開けてください。")
-                         .arg(real);
-    out.lines
-              << (members.isEmpty() ? QStringLiteral(u"グループ %1 には、まだだれも入っていません。").arg(groupname)
-                                    : QStringLiteral(u"グループ %1 にいる人：%2").arg(groupname, members.join(u' ')))
-              << QStringLiteral(u"生徒をグループに入れるには、root で（ログイン名ごとに）：")
-              << QStringLiteral(u"    usermod -a -G %1 ログイン名").arg(groupname)
-              << QStringLiteral(u"入れた生徒は、いったんログアウトしてもう一度ログインすると、成績を保存できるようになります。");
-    out.ok = true;
-    return out;
+    j.out.ok = true;
+    return j.out;
 }
 
 } // namespace classroom

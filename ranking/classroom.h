@@ -15,12 +15,21 @@
 // "rankings" names FOLDER for every account of the computer.
 //
 // It refuses, changing nothing, what it cannot make safe: not run as root;
-// FOLDER a link or not a folder; a folder on the way to it that someone other
-// than root owns or may write without the sticky bit (they could put another
-// folder in its place); a link on the way that is not root's; one of the
-// store's names held by something else than its kind of file (a FIFO, a
-// link, a directory, a list with a second hard link). Run again, it changes
-// nothing and says so.
+// FOLDER not absolute, a link or not a folder; GROUP not a plain name that
+// groupadd takes (no '/', no ".."); a folder on the way to it that someone
+// other than root owns or that its group or others may write without the
+// sticky bit (they could put another folder in its place); a link on the way
+// that is not root's; one of the store's names held by something else than
+// its kind of file (a FIFO, a link, a directory, a list with a second hard
+// link); before the first save, a list that no game wrote (the class's list
+// would start from it); a full disk where something must still be made.
+//
+// It tells, one line each: what it made, changed or left; a list cut short
+// or written over (then written again from the entries); per account, the
+// files among the entries that can never count, which it removes (a pupil's
+// flood goes so); a full disk (a problem: pupils cannot save). Run again on
+// a sound folder, it changes nothing and says so. Failures are worded by
+// failtext.h, in Japanese.
 //
 // Everything inside FOLDER is reached through the folder's open descriptor and
 // changed through the file's own, never by name again, so a file swapped in
@@ -35,9 +44,11 @@ struct outcome {
     bool ok = false;
     QStringList lines;  // what was done or found, in a teacher's words
     QString refusal;    // why nothing could be done, when not ok
+    int problems = 0;   // lines beginning "問題：": what the teacher must still put right
 };
 
-// folder: absolute. The setting goes to settingsfile().
+// folder: as typed (a relative one is refused). The setting goes to
+// settingsfile().
 outcome setup(const QString &folder, const QString &group, bool setting);
 
 // The system-wide settings file the game reads first:

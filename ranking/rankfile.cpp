@@ -118,4 +118,23 @@ QString decodename(const QByteArray &field)
     return decoder.decode(end < 0 ? field : field.left(end));
 }
 
+QString visible(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool reorders = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
+                              || u == 0x200F || u == 0x061C;
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph || reorders)
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+QString showname(const QByteArray &field)
+{
+    return visible(decodename(field));
+}
+
 } // namespace rankfile

@@ -63,4 +63,13 @@ QByteArray encodename(const QString &name);
 // decoded; a double-byte character cut off at the end of the field is dropped.
 QString decodename(const QByteArray &field);
 
+// Text as a terminal or a window may show it: every control character (an
+// escape, a line break, C1 controls from stray bytes) and every mark that
+// reorders a line is replaced by U+FFFD, so that a name can neither steer a
+// terminal nor split or turn a line, and the replacement shows where.
+QString visible(const QString &text);
+
+// A name field as a terminal or a window shows it: visible(decodename()).
+QString showname(const QByteArray &field);
+
 } // namespace rankfile

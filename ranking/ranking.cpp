@@ -1,10 +1,9 @@
 #include "ranking.h"
 
+#include "failtext.h"
 #include "numtext.h"
 
 #include <QFileInfo>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
 static_assert(rankslots == rankfile::savedslots);
@@ -21,15 +20,8 @@ struct told {
 
 told report(const char *what, const rankstore::listfile &list, const rankstore::failure &why)
 {
-    const QString path = why.path.isEmpty() ? list.path : why.path;
-    std::fprintf(stderr, "tovak: %s failed: %s %s: %s%s\n", what, qPrintable(why.step), qPrintable(path),
-                 std::strerror(why.error),
-                 why.blocker.isEmpty() ? "" : qPrintable(QStringLiteral(" (owner: %1)").arg(why.owner)));
-    QString reason = why.error == ENOENT && why.step == QLatin1String("finding the list") ? notes::nolist()
-                                                                                          : notes::reason(why.error);
-    if (!why.blocker.isEmpty())
-        reason = notes::blockedby(reason, why.blocker, why.owner);
-    return {why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder, reason};
+    failtext::log(what, why, list.path);
+    return {failtext::folder(why, list.path), failtext::reason(why, list.path)};
 }
 
 // What the load's file work hands back to the window's thread.
@@ -41,6 +33,7 @@ struct loadresult {
     bool writable = false;
     rankstore::failure writewhy;
     bool mayreset = true;
+    QString resetfolder; // where a refused reset would have gone, after every link
 };
 
 struct changeresult {
@@ -95,6 +88,10 @@ void ranking::loadranking()
             // is told as such by the reset itself.
             rankstore::failure refused;
             result->mayreset = rankstore::mayreset(l, &refused) || refused.error != EPERM;
+            if (!result->mayreset) {
+                const QString real = QFileInfo(refused.folder).canonicalFilePath();
+                result->resetfolder = real.isEmpty() ? refused.folder : real;
+            }
         },
         deadlinems,
         [this, result, score, range, token = alive](bool intime) {
@@ -110,6 +107,7 @@ void ranking::loadranking()
             take(result->table);
             maysave = result->writable && result->read;
             reseter = result->mayreset;
+            resetfolder = result->resetfolder;
             place(score, range);
             const bool asked = waiting;
             if (asked && !maysave) {
@@ -219,7 +217,7 @@ void ranking::resetranking()
     // In a class folder the list is the teacher's to erase.
     if (!reseter) {
         waiting = false;
-        box.show(notes::resetrefused(folder()));
+        box.show(notes::resetrefused(resetfolder.isEmpty() ? folder() : resetfolder));
         window.unload();
         return;
     }
@@ -237,7 +235,7 @@ void ranking::resetranking()
                if (!intime) {
                    box.show(notes::noanswerreset(folder()));
                } else if (done == outcome::refused) {
-                   box.show(notes::resetrefused(folder()));
+                   box.show(notes::resetrefused(why.folder.isEmpty() ? folder() : why.folder));
                } else if (done == outcome::failed || done == outcome::unsure) {
                    const told t = report("erasing the rankings", list, why);
                    box.show(notes::cannotreset(t.folder, t.reason));
@@ -276,5 +274,5 @@ QString ranking::shownname(int slot) const
 {
     if (slot < 0 || slot >= rankslots)
         return {};
-    return rankfile::decodename(ranknames[slot]);
+    return rankfile::showname(ranknames[slot]);
 }

@@ -28,7 +28,8 @@
 // (no name is asked for then, and the rows show the list as stored); a commit or reset that failed,
 // notes::cannotsave or notes::cannotreset (folder, reason, and a line to
 // standard error); a commit whose score the list no longer has a place for,
-// notes::pushedout; a reset in a class folder by a pupil, notes::resetrefused;
+// notes::pushedout; a reset in a class folder by a pupil, notes::resetrefused
+// (the folder the list really lies in, after every link);
 // file work past its deadline, notes::noanswer (the load: the window unloads
 // without rows, nothing is placed) or notes::noanswersave / noanswerreset
 // (the outcome is not known: the server may still store it). A missing list
@@ -75,7 +76,8 @@ public:
     bool pending() const;
     // True while a load, commit or reset runs its file work.
     bool saving() const;
-    // The name of a slot as the list shows it: up to its first zero character.
+    // The name of a slot as the list shows it: up to its first zero character,
+    // control characters replaced visibly (rankfile::showname).
     QString shownname(int slot) const;
 
     std::array<i16, rankslots> rankscores{};
@@ -107,4 +109,5 @@ private:
     bool working = false;  // file work runs
     bool maysave = true;   // from the load: a commit could be stored
     bool reseter = true;   // from the load: this account may reset here
+    QString resetfolder;   // from the load: the class's folder that refuses a reset
 };

@@ -1,11 +1,17 @@
 #include "rankplace.h"
 
 #include "rankstore.h"
+#include "settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString filename = QStringLiteral("tovak.rnk");
@@ -44,4 +50,19 @@ QString rankingpath(const rankplace &place)
     if (!rankstore::readable(beside) && !peruser.isEmpty() && rankstore::readable(peruser))
         return peruser;
     return beside;
+}
+
+bool ownlist(const rankplace &place)
+{
+    const QString real = rankstore::target(rankingpath(place));
+    if (real.isEmpty())
+        return false; // a link the store does not follow: no list of anyone's
+    const QString folder = QFileInfo(QFileInfo(real).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty() || !settings::ownfolder(folder))
+        return false;
+    struct stat st;
+    if (::lstat(QFile::encodeName(real).constData(), &st) != 0)
+        return errno == ENOENT; // made in this folder at the first view
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))
+           && st.st_nlink == 1;
 }

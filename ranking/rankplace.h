@@ -33,3 +33,13 @@ QString firstpath(const rankplace &place);
 // be written, the first of the two that holds a readable file, so the lists
 // can at least be shown (saves then fail and say so).
 QString rankingpath(const rankplace &place);
+
+// Whether the list the game keeps for place is this account's own (extra
+// time of the pupil's own choosing counts only there), decided on what is
+// really used, never on the names given: rankingpath(), its links followed
+// as the store follows them, must lie in a folder of this account's own
+// (settings::ownfolder, the folder as found after every link), and the list,
+// where it stands already, must be a file of this account's that no one
+// else may write and that has no second name elsewhere. A link in a private
+// folder to a class's list so makes it the class's list.
+bool ownlist(const rankplace &place);

@@ -126,7 +126,7 @@ private slots:
                                     << "setupclass 0 [] [/srv/tovak] [students] setting";
         QTest::newRow("the set-up without the setting")
             << QStringList{"--no-setting", "--setup-class", "room/", "1-2"}
-            << "setupclass 0 [] [@/room] [1-2] nosetting";
+            << "setupclass 0 [] [room/] [1-2] nosetting"; // refused by the set-up: not absolute
         QTest::newRow("an unknown option") << QStringList{"--colour"} << "say 2 [] [] [] setting";
         QTest::newRow("a folder missing") << QStringList{"--rankings"} << "say 2 [] [] [] setting";
         QTest::newRow("a value where none goes") << QStringList{"--print-rankings=yes"} << "say 2 [] [] [] setting";

@@ -43,14 +43,6 @@ struct files {
     void user(const QByteArray &text) { write(from.userfile, text); }
 };
 
-QString folder(QTemporaryDir &dir, const QString &name, mode_t mode)
-{
-    const QString path = dir.filePath(name);
-    QDir().mkpath(path);
-    ::chmod(QFile::encodeName(path).constData(), mode);
-    return path;
-}
-
 } // namespace
 
 class testsettings final : public QObject {
@@ -174,37 +166,13 @@ private slots:
         QCOMPARE(t.refused, QStringList{f.from.systemfiles[0] + u": timefactor=1.4"_s});
     }
 
-    // A list the teacher shares with a class is never the pupil's own: a
-    // folder its group or everyone may write, or one of another account.
-    void aListIsThePupilsOwnOnlyInAPrivateFolderOfTheirs_data()
-    {
-        QTest::addColumn<QString>("named");      // mode of the named folder, or "" for none
-        QTest::addColumn<int>("programdirmode"); // the program's folder
-        QTest::addColumn<bool>("own");
-        QTest::newRow("beside a program in the pupil's own folder") << "" << 0755 << true;
-        QTest::newRow("beside a program in a class's group folder") << "" << 02775 << false;
-        QTest::newRow("beside a program in a folder everyone writes") << "" << 01777 << false;
-        QTest::newRow("a class's group folder named") << "2775" << 0755 << false;
-        QTest::newRow("a sticky folder named") << "1777" << 0755 << false;
-        QTest::newRow("the pupil's private folder named") << "700" << 02775 << true;
-    }
-    void aListIsThePupilsOwnOnlyInAPrivateFolderOfTheirs()
-    {
-        QFETCH(QString, named);
-        QFETCH(int, programdirmode);
-        QFETCH(bool, own);
-        QTemporaryDir dir;
-        const QString program = folder(dir, u"program"_s, mode_t(programdirmode));
-        const QString list = named.isEmpty() ? QString() : folder(dir, u"list"_s, mode_t(named.toInt(nullptr, 8)));
-        QCOMPARE(settings::ownlist(list, program), own);
-    }
-
     void aFolderOfAnotherAccountIsNotThePupilsOwn()
     {
         if (geteuid() != 0)
             QSKIP("giving a folder to another account needs root");
         QTemporaryDir dir;
-        const QString list = folder(dir, u"list"_s, 0700);
+        const QString list = dir.filePath(u"list"_s);
+        QVERIFY(QDir().mkdir(list));
         QCOMPARE(::chown(QFile::encodeName(list).constData(), 65534, 65534), 0);
         QVERIFY(!settings::ownfolder(list));
     }

@@ -62,7 +62,7 @@ struct computer {
     }
     double factor() const
     {
-        return settings::timefactor(from, settings::ownlist(classfolder, dir.path()), 3.0).factor;
+        return settings::timefactor(from, ownlist(rankplace(dir.path(), classfolder)), 3.0).factor;
     }
 };
 

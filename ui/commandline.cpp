@@ -3,6 +3,7 @@
 #include "settings.h"
 
 #include "classroom.h"
+#include "failtext.h"
 #include "question.h"
 #include "rankfile.h"
 #include "rankplace.h"
@@ -182,7 +183,8 @@ commandline readcommandline(const QStringList &arguments)
         if (parser.isSet(rankings) || parser.isSet(print) || parser.isSet(extra))
             return mistake(QStringLiteral(u"--setup-class とほかのオプションは一緒に使えません"));
         line.what = commandline::setupclass;
-        line.classfolder = absolute(words[0]);
+        // As typed: a relative folder is refused by the set-up itself.
+        line.classfolder = words[0];
         line.group = words[1];
         line.setting = !parser.isSet(nosetting);
         return line;
@@ -213,7 +215,8 @@ QString rankingtable(const QString &path, const QStringList &names, const QList<
     for (int r = 0; r < rangecount; ++r) {
         t += QStringLiteral(u"\nｘの値　%1\n").arg(QString::fromUtf16(rangecaptions[r]));
         for (int p = 0; p < 5; ++p) {
-            const QString name = names.value(5 * r + p);
+            // Whatever the caller gives: no name may steer the terminal or split the table.
+            const QString name = rankfile::visible(names.value(5 * r + p));
             t += QStringLiteral("  %1  ").arg(p + 1) + name
                  + QString(std::max(0, namecolumns - columns(name)), u' ')
                  + QStringLiteral("  %1\n").arg(scores.value(5 * r + p), 3);
@@ -245,21 +248,17 @@ printout rankingprint(const QString &programdir, const QString &folder)
     rankfile::records table;
     rankstore::failure why;
     if (!rankstore::read(list, table, &why)) {
-        const QString where = why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder;
-        // A named folder without its list: a share that is not mounted, say.
-        const QString reason = why.error == ENOENT && why.path == list.path ? notes::nolist() : notes::reason(why.error);
         p.code = 1;
-        p.err = QStringLiteral(u"成績一覧を読めませんでした。\nフォルダー：%1\n理由：%2\n").arg(where, reason).toLocal8Bit()
-                + QStringLiteral("tovak: reading the rankings failed: %1 %2: %3\n")
-                      .arg(why.step, why.path.isEmpty() ? list.path : why.path,
-                           QString::fromLocal8Bit(std::strerror(why.error)))
-                      .toLocal8Bit();
+        p.err = QStringLiteral(u"成績一覧を読めませんでした。\nフォルダー：%1\n理由：%2\n")
+                    .arg(failtext::folder(why, list.path), failtext::reason(why, list.path))
+                    .toLocal8Bit()
+                + QStringLiteral("tovak: reading the rankings failed: %1\n").arg(failtext::detail(why, list.path)).toLocal8Bit();
         return p;
     }
     QStringList names;
     QList<int> scores;
     for (int s = 0; s < 20; ++s) {
-        QString name = rankfile::decodename(table[s].name);
+        QString name = rankfile::showname(table[s].name);
         while (name.endsWith(u' ') || name.endsWith(QChar(0x3000)))
             name.chop(1);
         names << name;
@@ -352,7 +351,7 @@ int setupclass(const commandline &line)
         out(l + u'\n', stdout);
     std::fflush(stdout);
     if (done.ok)
-        return 0;
+        return done.problems > 0 ? 1 : 0;
     out(done.refusal + u'\n', stderr);
     return 1;
 }

@@ -25,7 +25,7 @@ struct commandline {
     int code = 0;
     QString message;
     QString folder;      // --rankings, else the system-wide setting, else empty; absolute
-    QString classfolder; // --setup-class FOLDER, absolute
+    QString classfolder; // --setup-class FOLDER, as given
     QString group;       // --setup-class GROUP
     bool setting = true; // false with --no-setting
     // --timefactor: extra time asked for by whoever starts the game, one of
@@ -55,5 +55,5 @@ QString rankingtable(const QString &path, const QStringList &names, const QList<
 int printrankings(const QString &programdir, const QString &folder, int deadlinems);
 
 // --setup-class: classroom::setup(), what it did to standard output, 0; a
-// refusal to standard error, 1.
+// refusal to standard error, 1; 1 also when a problem remains.
 int setupclass(const commandline &line);

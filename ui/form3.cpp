@@ -51,7 +51,7 @@ Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &pla
     ui.Text1->installEventFilter(this);
     connect(ui.Text1, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (tables.pending()) {
-            ui.namae[tables.rankpos % 5]->setText(t);
+            ui.namae[tables.rankpos % 5]->setText(rankfile::visible(t));
             reader::changed(ui.jyun[tables.rankpos % 5]); // its row reads the name
         }
     });

@@ -121,7 +121,7 @@ static int play(int argc, char *argv[], const commandline &line)
 
     Module1 shared;
     const settings::extratime extra =
-        settings::timefactor(from, settings::ownlist(line.folder, QCoreApplication::applicationDirPath()),
+        settings::timefactor(from, ownlist(rankplace(QCoreApplication::applicationDirPath(), line.folder)),
                              line.timefactor);
     for (const QString &refused : extra.refused)
         std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
