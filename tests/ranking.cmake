@@ -30,6 +30,10 @@ set_tests_properties(test_rankshare PROPERTIES FIXTURES_REQUIRED debiansettings 
 # would otherwise meet either settings, depending on what runs beside them.
 set_tests_properties(test_rankstore test_ranking PROPERTIES FIXTURES_REQUIRED debiansettings)
 
+# Where the list lies and whose it is, as a pupil's account finds it.
+tovak_test(test_rankplace SOURCES test_rankplace.cpp rankfakes.h LIBS ranking)
+set_tests_properties(test_rankplace PROPERTIES FIXTURES_REQUIRED debiansettings)
+
 # The file work's thread and deadlines; a job stuck in a file call.
 tovak_test(test_filethread SOURCES test_filethread.cpp LIBS ranking)
 # The teacher's set-up of a class folder; as root only.
