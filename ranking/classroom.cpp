@@ -610,7 +610,8 @@ QString makefiles(job &j)
             j.out.lines << line;
         return error.isEmpty();
     };
-    const int listfd = openin(j.dir, listname, false);
+    // Open to write: a list longer than any list is cut to its 900 bytes.
+    const int listfd = openat(j.dir, native(listname).constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (listfd < 0)
         return cannotopen(j.list, errno);
     struct stat lst;

@@ -5,17 +5,21 @@
 // setpriv; the group is made by the set-up itself and removed afterwards.
 
 #include "classroom.h"
+#include "rankentry.h"
+#include "rankfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +84,28 @@ int as(uid_t uid, gid_t gid, const QString &command)
     if (!p.waitForFinished(20000))
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// An entry a game of the pupil's could have written: commit counter c of
+// score in range 0, under its own name.
+QString entryfile(const QString &entries, quint64 c, i16 score, uid_t owner)
+{
+    rankentry::entry e;
+    e.what = rankentry::commitkind;
+    e.counter = c;
+    e.score = score;
+    e.name = rankfile::encodename(u"Ken"_s);
+    e.file = u"%1.000000.1.%2.pc.e"_s.arg(1700000000 + c, 11, 10, QChar(u'0')).arg(c, 16, 16, QChar(u'0'));
+    const QString path = entries + u'/' + e.file;
+    write(path, rankentry::encode(e));
+    if (chown(native(path).constData(), owner, owner) != 0 || chmod(native(path).constData(), 0444) != 0)
+        throw std::runtime_error("cannot give the entry away");
+    return e.file;
+}
+
+int filesin(const QString &folder)
+{
+    return int(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -217,6 +243,239 @@ private slots:
         QVERIFY(as(classmate, 0, u": > '%1/tovak.rnk.d/outsider'"_s.arg(folder)) != 0);
     }
 
+    // A group name that groupadd would not take, or that could lead anywhere
+    // as a path: refused before anything is made, the group included.
+    void aGroupNameThatIsNoPlainNameIsRefusedBeforeAnythingChanges_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("up and into another folder") << u"../x"_s;
+        QTest::newRow("a slash") << u"class/1"_s;
+        QTest::newRow("two dots") << u".."_s;
+        QTest::newRow("two dots inside") << u"a..b"_s;
+        QTest::newRow("a leading dot") << u".hidden"_s;
+        QTest::newRow("a leading dash") << u"-g"_s;
+        QTest::newRow("digits only") << u"1234"_s;
+        QTest::newRow("a space") << u"class 1"_s;
+        QTest::newRow("a colon") << u"a:b"_s;
+        QTest::newRow("a control byte") << u"a\x1b]0;x"_s;
+        QTest::newRow("kanji") << u"一年"_s;
+        QTest::newRow("33 letters") << QString(33, u'a');
+        QTest::newRow("empty") << QString();
+    }
+    void aGroupNameThatIsNoPlainNameIsRefusedBeforeAnythingChanges()
+    {
+        QFETCH(QString, group);
+        const QString folder = path(u"badgroup"_s);
+        const classroom::outcome o = classroom::setup(folder, group, true);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.refusal.contains(u"グループの名前"_s), qPrintable(o.refusal));
+        QVERIFY2(!o.refusal.contains(u'\x1b'), qPrintable(o.refusal));
+        QVERIFY(!QFileInfo::exists(folder));
+        if (!group.isEmpty())
+            QVERIFY(!getgrnam(group.toLocal8Bit().constData()));
+        QVERIFY(!QFileInfo::exists(xdg.filePath(u"tovak.org/somiruta.conf"_s))
+                || !QSettings(xdg.filePath(u"tovak.org/somiruta.conf"_s), QSettings::IniFormat)
+                        .value(u"rankings"_s).toString().contains(u"badgroup"_s));
+    }
+
+    // A folder as typed that is not absolute would be taken from wherever
+    // the teacher's shell stands.
+    void aRelativeFolderIsRefused()
+    {
+        const QString was = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(top.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(was); });
+        const classroom::outcome o = classroom::setup(u"relative/class"_s, groupname, true);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.refusal.contains(u"/ で始まる"_s), qPrintable(o.refusal));
+        QVERIFY(!QFileInfo::exists(path(u"relative"_s)));
+    }
+
+    // A folder on the way that root keeps but others may not pass: the
+    // folder is made, and the teacher is told to open the way.
+    void aFolderOnTheWayThatPupilsCannotPassIsToldOf()
+    {
+        const QString closed = path(u"closed"_s);
+        QVERIFY(QDir().mkdir(closed) && chmod(native(closed).constData(), 0750) == 0);
+        const classroom::outcome o = setup(closed + u"/class"_s, false);
+        QVERIFY2(o.ok, qPrintable(o.refusal));
+        const QStringList told = o.lines.filter(u"注意："_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(u"chmod o+x"_s), qPrintable(told[0]));
+        const classroom::outcome open = setup(path(u"open/class"_s), false);
+        QVERIFY(open.ok);
+        QVERIFY(open.lines.filter(u"注意："_s).isEmpty());
+    }
+
+    // What stands at the list, told and put right. Before the first save a
+    // cut list (an earlier version's, or one cut to 0 bytes) becomes the
+    // class's base as far as it goes; after it, a cut or overwritten list is
+    // written again from the entries. A list no game wrote, before the first
+    // save, is refused: the class's list would start from it.
+    void aCutOrForeignListIsToldAndPutRight_data()
+    {
+        QTest::addColumn<bool>("setupbefore"); // a set-up (and so the base) before the list was spoilt
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("said"); // words of the line or the refusal
+        const QByteArray aki = earlierlist().left(12);
+        QTest::newRow("an earlier list cut inside a record") << false << (aki + QByteArray(500 - 12, '\0')) << true
+                                                              << u"500 バイトしかなく"_s;
+        QTest::newRow("an earlier list of 0 bytes") << false << QByteArray() << true << u"0 バイトしかなく"_s;
+        QTest::newRow("the class's list cut to 0 bytes") << true << QByteArray() << true << u"0 バイトしかなく"_s;
+        QTest::newRow("the class's list overwritten, longer")
+            << true << QByteArray(2000, 'x') << true << u"2000 バイトあり"_s;
+        QTest::newRow("the class's list given a forged score")
+            << true << (QByteArray("Zed       ") + char(0xff) + char(0x7f) + QByteArray(888, '\0')) << true
+            << u"32767"_s;
+        QTest::newRow("an earlier list with a forged score")
+            << false << (QByteArray("Zed       ") + char(0xff) + char(0x7f) + QByteArray(888, '\0')) << false
+            << u"32767"_s;
+        QTest::newRow("an earlier list with an escape in a name")
+            << false << (QByteArray("\x1b]0;hi\x07  ") + char(9) + char(0) + QByteArray(888, '\0')) << false
+            << u"制御文字"_s;
+    }
+    void aCutOrForeignListIsToldAndPutRight()
+    {
+        QFETCH(bool, setupbefore);
+        QFETCH(QByteArray, list);
+        QFETCH(bool, ok);
+        QFETCH(QString, said);
+        QTemporaryDir here(top.filePath(u"list-XXXXXX"_s));
+        QVERIFY(chmod(native(here.path()).constData(), 0755) == 0);
+        const QString folder = here.filePath(u"class"_s);
+        const QString listpath = folder + u"/tovak.rnk"_s;
+        if (setupbefore) {
+            QVERIFY(QDir().mkdir(folder));
+            write(listpath, earlierlist());
+            QVERIFY(setup(folder, false).ok);
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+        }
+        write(listpath, list);
+        const QString before = looks(folder);
+
+        const classroom::outcome o = setup(folder, false);
+        QCOMPARE(o.ok, ok);
+        const QString all = o.lines.join(u'\n') + o.refusal;
+        QVERIFY2(all.contains(said), qPrintable(all));
+        if (!ok) {
+            QCOMPARE(looks(folder), before);
+            QCOMPARE(contents(listpath), list);
+            QVERIFY(!QFileInfo::exists(folder + u"/tovak.rnk.d"_s));
+            return;
+        }
+        QVERIFY2(o.lines.filter(u"バイトに書き直しました"_s).size() == 1, qPrintable(all));
+        QCOMPARE(o.problems, 0);
+        const QByteArray now = contents(listpath);
+        QCOMPARE(now.size(), 900);
+        // Aki's 42 stands where a list held it; a forged or cut record does not.
+        QCOMPARE(now.left(12), list.size() >= 12 || setupbefore ? earlierlist().left(12) : QByteArray(12, '\0'));
+        const classroom::outcome again = setup(folder, false);
+        QVERIFY(again.lines.filter(u"バイトに書き直しました"_s).isEmpty());
+    }
+
+    // Files among the entries that can never count, per account: another
+    // name, a cut or forged entry, a folder, a link, a temporary file left a
+    // day ago, and a flood of the pupil's own entries that his own next save
+    // would remove. Root removes them and names whose they were; the base,
+    // the entries that count and a game's temporary file of a moment ago
+    // stay.
+    void filesThatCanNeverCountAreRemovedAndTheirOwnersNamed()
+    {
+        const QString folder = path(u"littered"_s);
+        QVERIFY(setup(folder, false).ok);
+        const QString entries = folder + u"/tovak.rnk.d"_s;
+        const QString sh = u"cd '%1' && "_s.arg(entries);
+        QCOMPARE(as(pupil, gid,
+                    sh + u"for i in 1 2 3 4 5 6 7 8 9 10; do echo junk > junk$i; echo x > cut$i.e; done;"
+                         u" mkdir d && : > d/a && : > d/b && ln -s /etc/passwd link.e && : > tmp.old && : > tmp.young"
+                         u" && touch -d '2 days ago' tmp.old"_s),
+                 0);
+        QCOMPARE(as(classmate, gid, sh + u"echo x > other.e; echo y > other.r"_s), 0);
+        // The pupil's flood: 200 valid entries of 40 in range 0, each later
+        // one above the one before; the last five hide all the others.
+        QStringList flood;
+        for (quint64 c = 1; c <= 200; ++c)
+            flood << entryfile(entries, c, 40, pupil);
+        // A classmate's one real entry, below the flood's: it counts.
+        const QString real = entryfile(entries, 300, 30, classmate);
+        const int before = filesin(entries);
+
+        const classroom::outcome o = setup(folder, false);
+        QVERIFY2(o.ok, qPrintable(o.refusal));
+        const QString said = o.lines.join(u'\n');
+        // 10 junk, 10 cut, the folder and its 2 files, the link, the old
+        // temporary file, 195 hidden entries.
+        QVERIFY2(said.contains(u"4242 のファイル 220 個"_s), qPrintable(said));
+        QVERIFY2(said.contains(u"4243 のファイル 2 個"_s), qPrintable(said));
+        QCOMPARE(o.problems, 0);
+        QCOMPARE(filesin(entries), before - 220 + 2 - 2); // d's two files were inside d
+        for (const QString &kept : flood.mid(195) + QStringList{real, u"base"_s, u"tmp.young"_s})
+            QVERIFY2(QFileInfo::exists(entries + u'/' + kept), qPrintable(kept));
+        QVERIFY(!QFileInfo::exists(entries + u"/tmp.old"_s));
+        QVERIFY(QFileInfo::exists(u"/etc/passwd"_s));
+
+        const classroom::outcome again = setup(folder, false);
+        QVERIFY2(again.lines.join(u'\n').contains(u"数に入らないファイルはありません"_s), qPrintable(again.lines.join(u'\n')));
+    }
+
+    // A file system that cannot take a pupil's save, told in Japanese with
+    // the system's words in brackets only: a full disk (the folder made
+    // before: a problem; a new folder: refused before anything is made) and a
+    // read-only one. A small tmpfs made here, removed after.
+    void aFullOrReadOnlyDiskIsToldInJapanese_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("full, the folder made before") << "full" << true << u"ディスクがいっぱいです"_s;
+        QTest::newRow("full, a new folder") << "fullnew" << false << u"ディスクがいっぱいです"_s;
+        QTest::newRow("read-only (EROFS)") << "readonly" << false << u"読み取り専用です（"_s;
+    }
+    void aFullOrReadOnlyDiskIsToldInJapanese()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ok);
+        QFETCH(QString, said);
+        QTemporaryDir here(top.filePath(u"disk-XXXXXX"_s));
+        QVERIFY(chmod(native(here.path()).constData(), 0755) == 0);
+        const QString mnt = here.filePath(u"mnt"_s);
+        QVERIFY(QDir().mkdir(mnt));
+        if (mount("tvktest", native(mnt).constData(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+            QSKIP(qPrintable(u"cannot mount a tmpfs here (%1): a chroot or a container without the right"_s.arg(
+                QString::fromLocal8Bit(strerror(errno)))));
+        const auto unmount = qScopeGuard([&] { umount2(native(mnt).constData(), MNT_DETACH); });
+        const QString made = mnt + u"/class"_s;
+        QVERIFY(setup(made, false).ok);
+        QString folder = made;
+        if (how == "fullnew"_L1)
+            folder = mnt + u"/another"_s;
+        if (how == "readonly"_L1) {
+            QCOMPARE(mount("tvktest", native(mnt).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        } else {
+            QFile fill(mnt + u"/fill"_s);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        const classroom::outcome o = setup(folder, false);
+        QCOMPARE(o.ok, ok);
+        const QString all = o.lines.join(u'\n') + o.refusal;
+        QVERIFY2(all.contains(said), qPrintable(all));
+        if (ok) {
+            QVERIFY(o.problems > 0);
+            QVERIFY2(o.lines.filter(u"問題："_s).filter(said).size() == 1, qPrintable(all));
+        }
+        if (how == "fullnew"_L1)
+            QVERIFY(!QFileInfo::exists(folder));
+        // The system's own words, when there, stand only in brackets.
+        const QString words = QString::fromLocal8Bit(strerror(EROFS));
+        if (all.contains(words))
+            QVERIFY2(all.contains(u"（"_s) && all.indexOf(words) > all.indexOf(said), qPrintable(all));
+    }
+
     // What it cannot make safe it refuses, saying why, and leaves as it was.
     void whatCannotBeMadeSafeIsRefusedAndLeftAsItWas_data()
     {
@@ -226,6 +485,7 @@ private slots:
         QTest::newRow("the folder is a file") << "file" << u"フォルダーではありません"_s;
         QTest::newRow("a folder on the way is a pupil's") << "pupilparent" << u"持ち主が root ではありません"_s;
         QTest::newRow("a folder on the way anyone may write") << "openparent" << u"root 以外も書き込めます"_s;
+        QTest::newRow("a folder on the way its group may write") << "groupparent" << u"root 以外も書き込めます"_s;
         QTest::newRow("a link on the way is a pupil's") << "pupillink" << u"リンク"_s;
         QTest::newRow("a FIFO at the list") << "fifolist" << u"FIFO"_s;
         QTest::newRow("a folder at the list") << "dirlist" << u"フォルダー"_s;
@@ -251,11 +511,13 @@ private slots:
             QVERIFY(QFile::link(outside, folder));
         } else if (fixture == "file"_L1) {
             write(folder, "notes");
-        } else if (fixture == "pupilparent"_L1 || fixture == "openparent"_L1) {
+        } else if (fixture.endsWith("parent"_L1)) {
             const QString parent = here.filePath(u"pupils"_s);
             QVERIFY(QDir().mkdir(parent));
             if (fixture == "pupilparent"_L1)
                 QVERIFY(chown(native(parent).constData(), pupil, pupil) == 0);
+            else if (fixture == "groupparent"_L1)
+                QVERIFY(chown(native(parent).constData(), 0, pupil) == 0 && chmod(native(parent).constData(), 02770) == 0);
             else
                 QVERIFY(chmod(native(parent).constData(), 0777) == 0);
             folder = parent + u"/class"_s;
