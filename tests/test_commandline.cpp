@@ -296,6 +296,33 @@ private slots:
         QVERIFY2(named.out.contains(u"  1  Other"_s + QString(9, u' ') + u"9"_s), qPrintable(named.out));
     }
 
+    // Names with control bytes (an earlier version's list, or one a pupil
+    // wrote): the terminal gets no control character, each shows as U+FFFD,
+    // a line break in a name splits nothing, and the columns still line up.
+    void aNameWithControlBytesNeitherSteersTheTerminalNorSplitsTheTable()
+    {
+        QTemporaryDir dir;
+        const QByteArray fields[] = {"\x1b]0;pwn\x07  ", "Ken\nTaro\r ", "\x1b[2J\x1b[H   ", "Mio\x7f\b\b\b   "};
+        const QString shown[] = {u"\uFFFD]0;pwn\uFFFD"_s, u"Ken\uFFFDTaro\uFFFD"_s, u"\uFFFD[2J\uFFFD[H"_s,
+                                 u"Mio\uFFFD\uFFFD\uFFFD\uFFFD"_s};
+        QByteArray list;
+        for (const QByteArray &f : fields)
+            list += record(f, 40);
+        for (int s = 4; s < 21; ++s)
+            list += record(QByteArray(10, '\0'), 0);
+        write(dir.filePath(u"tovak.rnk"_s), list);
+
+        const ran r = run({u"--print-rankings"_s, u"--rankings"_s, dir.path()});
+        QCOMPARE(r.code, 0);
+        for (const QChar c : r.out)
+            QVERIFY2(c == u'\n' || (c.category() != QChar::Other_Control && c != QChar(0x2028)),
+                     qPrintable(u"U+%1 reached the terminal"_s.arg(c.unicode(), 4, 16, QChar(u'0'))));
+        const QStringList lines = r.out.split(u'\n');
+        QCOMPARE(lines.size(), 1 + 4 * 7 + 1);
+        for (int p = 0; p < 4; ++p)
+            QCOMPARE(lines[3 + p], u"  %1  "_s.arg(p + 1) + shown[p] + QString(10 - shown[p].size(), u' ') + u"   40"_s);
+    }
+
     // A named folder without its list (a share that is not mounted): the
     // folder and the reason, nothing printed as if the list were empty, and
     // nothing made there.

@@ -192,6 +192,28 @@ private slots:
         QCOMPARE(r.text(QStringLiteral("jikan1(2)")), QStringLiteral("4"));
     }
 
+    // Names with control bytes show each as U+FFFD in their labels, and so
+    // does a control character typed or pasted into the name box.
+    void aNameWithControlBytesShowsThemVisibly()
+    {
+        ranked r;
+        const QByteArray fields[] = {"\x1b]0;pwn\x07  ", "Ken\nTaro\r ", "Mio\x7f\b     "};
+        const QString shown[] = {u"\uFFFD]0;pwn\uFFFD  "_s, u"Ken\uFFFDTaro\uFFFD "_s, u"Mio\uFFFD\uFFFD     "_s};
+        QByteArray list;
+        for (const QByteArray &f : fields)
+            list += record(f, 40);
+        for (int s = 3; s < 21; ++s)
+            list += record(QByteArray(10, '\0'), 0);
+        write(r.file(), list + blanktail());
+        r.shared.lastscore = 45;
+        r.open();
+        QCOMPARE(r.text(u"namae(0)"_s), u"ここです！"_s);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(r.text(u"namae(%1)"_s.arg(i + 1)), shown[i]);
+        r.box()->setText(u"A\tB\nC"_s);
+        QCOMPARE(r.text(u"namae(0)"_s), u"A\uFFFDB\uFFFDC"_s);
+    }
+
     // A score of 27 under a 30: rank 2 asks for the name, the row shows
     // "ここです！" and then every change of the box at once, and Enter stores
     // the name. The row shows all of a long name; the file keeps ten.
