@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
@@ -33,6 +34,10 @@ constexpr mode_t basemode = 0444;
 // pupil's save cannot be sure to find space for its entry.
 constexpr qint64 leastroom = 64 * 1024;
 constexpr qint64 leastinodes = 16;
+// The most entries one account's games can leave standing: in each of the
+// four ranges, at most five of each score 0 to 50 without five later ones at
+// least as high above them.
+constexpr int playedentries = 4 * 51 * 5;
 
 QByteArray native(const QString &p)
 {
@@ -287,8 +292,10 @@ struct junk {
 // ago; and entries their owner's own next save would remove
 // (rankentry::removable, reckoned as that account's game reckons it). A
 // game may be writing a younger temporary file, and the bases are never
-// touched. folder: the list's folder, whose owner's resets count.
-std::vector<junk> litter(int sub, const struct stat &entriesst, const struct stat &folder)
+// touched. folder: the list's folder, whose owner's resets count. counting:
+// per account, how many of its entries still count afterwards.
+std::vector<junk> litter(int sub, const struct stat &entriesst, const struct stat &folder,
+                         std::map<uid_t, int> &counting)
 {
     std::vector<junk> found;
     std::vector<rankentry::entry> entries;
@@ -341,19 +348,33 @@ std::vector<junk> litter(int sub, const struct stat &entriesst, const struct sta
     const rankentry::resetrule resets = [&folder, othersmaywrite](const rankentry::entry &e) {
         return e.owner == 0 || e.owner == folder.st_uid || !othersmaywrite;
     };
-    std::map<uid_t, int> owners;
-    for (const rankentry::entry &e : entries)
-        ++owners[e.owner];
-    for (const auto &[owner, count] : owners) {
-        std::vector<rankentry::entry> seen = entries;
+    // Each account's files as its own game reckons them: its own entries,
+    // with its own, root's and the folder owner's as the ones that stand
+    // above them for good, and the resets that count. Nobody else's entry
+    // can change what the reckoning removes.
+    std::map<uid_t, std::vector<rankentry::entry>> whose;
+    std::vector<rankentry::entry> shared;
+    for (const rankentry::entry &e : entries) {
+        if (e.owner == 0 || e.owner == entriesst.st_uid || (e.what == rankentry::resetkind && resets(e)))
+            shared.push_back(e);
+        else
+            whose[e.owner].push_back(e);
+    }
+    for (auto &[owner, own] : whose) {
+        std::vector<rankentry::entry> seen = shared;
+        seen.insert(seen.end(), own.begin(), own.end());
         for (rankentry::entry &e : seen)
             e.trusted = e.owner == owner || e.owner == 0 || e.owner == entriesst.st_uid;
-        QSet<QString> gone;
+        QSet<QString> mine;
+        for (const rankentry::entry &e : own)
+            mine.insert(e.file);
+        int gone = 0;
         for (const QString &n : rankentry::removable(seen, resets))
-            gone.insert(n);
-        for (const rankentry::entry &e : entries)
-            if (e.owner == owner && gone.contains(e.file))
-                found.push_back({e.file, e.owner, false});
+            if (mine.contains(n)) {
+                found.push_back({n, owner, false});
+                ++gone;
+            }
+        counting[owner] = int(own.size()) - gone;
     }
     return found;
 }
@@ -667,7 +688,8 @@ QString clearlitter(job &j)
     fstat(sub, &entriesst);
     fstat(j.dir, &folderst);
     std::map<uid_t, std::pair<int, int>> whose; // removed, left
-    for (const junk &l : litter(sub, entriesst, folderst)) {
+    std::map<uid_t, int> counting;
+    for (const junk &l : litter(sub, entriesst, folderst, counting)) {
         const int gone = removeall(sub, QFile::encodeName(l.name), l.folder);
         auto &[removed, left] = whose[l.owner];
         removed += gone;
@@ -687,6 +709,15 @@ QString clearlitter(job &j)
                           .arg(j.entries, account(owner))
                           .arg(counts.second));
     }
+    // More entries that still count than one account's games can leave
+    // standing: made by that account, not by playing.
+    for (const auto &[owner, count] : counting)
+        if (count > playedentries)
+            j.problem(QStringLiteral(u"%1 の中に %2 の記録が %3 個あります。ゲームで遊んで残る数（1 人 %4 個まで）をこえて"
+                                     u"いるので、その人がゲームを使わずに作ったものです。")
+                          .arg(j.entries, account(owner))
+                          .arg(count)
+                          .arg(playedentries));
     return {};
 }
 

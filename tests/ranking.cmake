@@ -6,6 +6,7 @@ tovak_test(test_rankio SOURCES test_rankio.cpp rankfakes.h LIBS ranking)
 tovak_test(test_rankentry SOURCES test_rankentry.cpp rankfakes.h LIBS ranking)
 tovak_test(test_rankstore SOURCES test_rankstore.cpp rankfakes.h LIBS ranking)
 tovak_test(test_ranking SOURCES test_ranking.cpp rankfakes.h LIBS ranking)
+tovak_test(test_failtext SOURCES test_failtext.cpp LIBS ranking)
 
 # A ranking window as a process of its own: the tests below start several at
 # once, under several accounts.

@@ -420,6 +420,25 @@ private slots:
         QVERIFY2(again.lines.join(u'\n').contains(u"数に入らないファイルはありません"_s), qPrintable(again.lines.join(u'\n')));
     }
 
+    // Entries the store still counts, more of them than one account's games
+    // can leave standing (at most five of each score in each range): told
+    // as a problem naming the account, and left, since they count.
+    void moreCountingEntriesThanPlayLeavesAreToldNamingTheAccount()
+    {
+        const QString folder = path(u"flooded"_s);
+        QVERIFY(setup(folder, false).ok);
+        const QString entries = folder + u"/tovak.rnk.d"_s;
+        // 1100 entries, each below the one before: none stands below five later ones.
+        for (quint64 c = 1; c <= 1100; ++c)
+            entryfile(entries, c, i16(2000 - c), pupil);
+        const classroom::outcome o = setup(folder, false);
+        QVERIFY2(o.ok, qPrintable(o.refusal));
+        const QStringList told = o.lines.filter(u"問題："_s).filter(u"の記録が"_s);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(u"4242 の記録が 1100 個"_s), qPrintable(told[0]));
+        QCOMPARE(filesin(entries), 1100 + 1);
+    }
+
     // A file system that cannot take a pupil's save, told in Japanese with
     // the system's words in brackets only: a full disk (the folder made
     // before: a problem; a new folder: refused before anything is made) and a

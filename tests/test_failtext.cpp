@@ -1,0 +1,59 @@
+// A failure record in words: the reason in Japanese for the common errno
+// values, whatever the locale, the system's English only in brackets after
+// it; the file in the way and its owner; a named folder without its list.
+
+#include "failtext.h"
+
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+class testfailtext : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theCommonReasonsReadInJapaneseWithTheSystemsWordsInBrackets_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("japanese");
+        QTest::newRow("EROFS") << EROFS << u"読み取り専用です"_s;
+        QTest::newRow("ENOSPC") << ENOSPC << u"ディスクがいっぱいです"_s;
+        QTest::newRow("EACCES") << EACCES << u"書き込みが許可されていません"_s;
+        QTest::newRow("EPERM") << EPERM << u"書き込みが許可されていません"_s;
+        QTest::newRow("EIO") << EIO << u"ディスクの読み書きに失敗しました"_s;
+        QTest::newRow("ENOENT") << ENOENT << u"フォルダーがありません"_s;
+        QTest::newRow("ENOTDIR") << ENOTDIR << u"フォルダーではありません"_s;
+        QTest::newRow("ELOOP") << ELOOP << u"成績一覧の名前で，ほかの人の作ったリンクが置かれています"_s;
+    }
+    void theCommonReasonsReadInJapaneseWithTheSystemsWordsInBrackets()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, japanese);
+        const rankstore::failure why = failtext::failed(u"making"_s, u"/srv/class/tovak.rnk"_s, error);
+        QCOMPARE(failtext::reason(why), japanese);
+        QCOMPARE(failtext::line(u"/srv/class/tovak.rnk を作れません"_s, why),
+                 u"/srv/class/tovak.rnk を作れません："_s + japanese + u"（making /srv/class/tovak.rnk: "_s
+                     + QString::fromLocal8Bit(std::strerror(error)) + u"）"_s);
+        QCOMPARE(failtext::folder(why, u"/srv/class/tovak.rnk"_s), u"/srv/class"_s);
+    }
+
+    // What stands in the way and whose it is; the list missing from a
+    // folder the teacher named (a share not mounted) is told as such.
+    void theFileInTheWayAndAMissingListAreNamed()
+    {
+        rankstore::failure blocked = failtext::failed(u"adding the entry"_s, u"/srv/class/tovak.rnk.d/x.e"_s, EEXIST,
+                                                      u"/srv/class"_s);
+        blocked.blocker = u"/srv/class/tovak.rnk.d/x.e"_s;
+        blocked.owner = u"taro"_s;
+        QVERIFY2(failtext::reason(blocked).endsWith(u"（/srv/class/tovak.rnk.d/x.e，持ち主：taro）"_s),
+                 qPrintable(failtext::reason(blocked)));
+        QCOMPARE(failtext::folder(blocked, u"/elsewhere/tovak.rnk"_s), u"/srv/class"_s);
+        const rankstore::failure nolist = failtext::failed(u"finding the list"_s, u"/mnt/class/tovak.rnk"_s, ENOENT);
+        QVERIFY2(failtext::reason(nolist).startsWith(u"成績一覧のファイルがありません"_s), qPrintable(failtext::reason(nolist)));
+    }
+};
+
+QTEST_APPLESS_MAIN(testfailtext)
+#include "test_failtext.moc"
