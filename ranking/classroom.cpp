@@ -413,12 +413,11 @@ struct job {
     QString given, folder, groupname;
     bool setting = true;
     QString list, entries, base;
-    QString real;         // the deepest folder on the way that exists, after links
-    QString deepest;      // the same as given
+    QString deepest;      // the deepest folder on the way that exists, as given
+    QString real;         // the same, after links
     bool passable = true; // everyone may pass every folder on the way
     bool folderthere = false, listthere = false, entriesthere = false, basethere = false;
     QString listwrong;    // what was wrong with the list before
-    QString fullbefore;   // no room on the way before anything was made
     gid_t gid = 0;
     QStringList members;
     int dir = -1;
@@ -539,16 +538,18 @@ QString checkspots(job &j)
 }
 
 // A full disk where something must still be made stops before anything is
-// changed; where all is there already it is told at the end.
+// changed; where all is there already it is told at the end. The folder
+// itself where it stands: it may be a mount of its own.
 QString checkroom(job &j)
 {
-    const int fd = open(native(j.real).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString where = j.folderthere ? j.folder : j.real;
+    const int fd = open(native(where).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return {};
-    j.fullbefore = noroom(fd, j.real);
+    const QString full = noroom(fd, where);
     close(fd);
-    if (!j.fullbefore.isEmpty() && !(j.listthere && j.entriesthere && j.basethere))
-        return j.fullbefore + QStringLiteral(u"空きを作ってから、もう一度実行してください。");
+    if (!full.isEmpty() && !(j.listthere && j.entriesthere && j.basethere))
+        return full + QStringLiteral(u"空きを作ってから、もう一度実行してください。");
     return {};
 }
 
