@@ -569,8 +569,8 @@ QString makegroup(job &j)
             return QStringLiteral(u"グループ %1 がなく、作るための groupadd も見つかりません。").arg(j.groupname);
         add.start(tool, {j.groupname});
         if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit || add.exitCode() != 0)
-            return QStringLiteral(u"グループ %1 を作れません：%2")
-                .arg(j.groupname, QString::fromLocal8Bit(add.readAll()).trimmed());
+            return QStringLiteral(u"グループ %1 を作れません（%2）")
+                .arg(j.groupname, rankfile::visible(QString::fromLocal8Bit(add.readAll()).trimmed()));
         gr = getgrnam(gname.constData());
         if (!gr)
             return QStringLiteral(u"グループ %1 を作ったはずですが、見つかりません。").arg(j.groupname);
@@ -758,9 +758,11 @@ QString writesetting(job &j)
     const bool same = conf.value(QStringLiteral("rankings")).toString() == j.folder;
     conf.setValue(QStringLiteral("rankings"), j.folder);
     conf.sync();
-    if (conf.status() != QSettings::NoError || chown(native(file).constData(), 0, 0) != 0
-        || chmod(native(file).constData(), 0644) != 0)
+    if (conf.status() != QSettings::NoError)
         return QStringLiteral(u"システムの設定 %1 を書けません。").arg(file);
+    if (chown(native(file).constData(), 0, 0) != 0 || chmod(native(file).constData(), 0644) != 0)
+        return cannot(QStringLiteral(u"システムの設定 %1 の持ち主と許可を変えられません").arg(file),
+                      "changing the owner and mode of", file, errno);
     j.out.lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
                          : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
                        .arg(file, j.folder);
