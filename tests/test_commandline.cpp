@@ -368,6 +368,69 @@ private slots:
     // The teacher's whole way, as root without a display: the set-up, the
     // game's printed list from the setting it wrote, a pupil of the group
     // saving into it, the list printed again with the pupil's name; and the
+    // A pupil asks for extra time with a private folder that holds a link
+    // to the class list: the game plays the class list, so the extra time
+    // is left out, and says so; with a list of the pupil's own there, it
+    // counts and nothing is said. Run as the pupil (uid 4242, in the class's
+    // group 61000), the game on the offscreen platform, ended once its window
+    // is up.
+    void extraTimeThroughALinkToTheClassListIsLeftOut_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to the class list") << true;
+        QTest::newRow("a list of the pupil's own") << false;
+    }
+    void extraTimeThroughALinkToTheClassListIsLeftOut()
+    {
+        QFETCH(bool, link);
+        if (geteuid() != 0)
+            QSKIP("needs root, to play as a pupil's account");
+        QTemporaryDir top;
+        const auto native = [](const QString &p) { return QFile::encodeName(p); };
+        QVERIFY(::chmod(native(top.path()).constData(), 0755) == 0);
+        const QString home = top.filePath(u"home"_s), priv = top.filePath(u"home/priv"_s),
+                      classfolder = top.filePath(u"class"_s);
+        QVERIFY(QDir().mkpath(priv) && QDir().mkpath(classfolder));
+        QVERIFY(::chown(native(home).constData(), 4242, 4242) == 0 && ::chown(native(priv).constData(), 4242, 4242) == 0);
+        QVERIFY(::chmod(native(priv).constData(), 0700) == 0);
+        QVERIFY(::chown(native(classfolder).constData(), 0, 61000) == 0 && ::chmod(native(classfolder).constData(), 03775) == 0);
+        write(classfolder + u"/tovak.rnk"_s, QByteArray(900, '\0'));
+        QVERIFY(::chown(native(classfolder + u"/tovak.rnk"_s).constData(), 0, 61000) == 0);
+        QVERIFY(::chmod(native(classfolder + u"/tovak.rnk"_s).constData(), 0664) == 0);
+        if (link) {
+            QVERIFY(QFile::link(classfolder + u"/tovak.rnk"_s, priv + u"/tovak.rnk"_s));
+            QVERIFY(::lchown(native(priv + u"/tovak.rnk"_s).constData(), 4242, 4242) == 0);
+        }
+
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"XDG_CONFIG_DIRS"_s, noconfig->path());
+        env.remove(u"XDG_DATA_HOME"_s);
+        env.remove(u"XDG_CONFIG_HOME"_s);
+        game.setProcessEnvironment(env);
+        game.start(u"setpriv"_s, {u"--reuid=4242"_s, u"--regid=4242"_s, u"--groups=61000"_s, tovak, u"--rankings"_s,
+                                  priv, u"--timefactor"_s, u"3"_s});
+        QVERIFY(game.waitForStarted());
+        const auto end = qScopeGuard([&] {
+            game.kill();
+            game.waitForFinished();
+        });
+        // The offscreen platform says this when the main window is shown,
+        // after the extra time was decided.
+        QString said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains(u"propagateSizeHints"_s) && clock.elapsed() < 30000) {
+            game.waitForReadyRead(1000);
+            said += QString::fromUtf8(game.readAllStandardError());
+        }
+        QVERIFY2(said.contains(u"propagateSizeHints"_s), qPrintable(said));
+        QCOMPARE(said.contains(u"--timefactor counts only for a list of this account's own"_s), link);
+    }
+
+
     // set-up refused to anyone but root.
     void aClassFolderSetUpFromTheTerminalIsTheOneTheGameUses()
     {

@@ -120,9 +120,10 @@ static int play(int argc, char *argv[], const commandline &line)
         QCoreApplication::installTranslator(&qtbase);
 
     Module1 shared;
-    const settings::extratime extra =
-        settings::timefactor(from, ownlist(rankplace(QCoreApplication::applicationDirPath(), line.folder)),
-                             line.timefactor);
+    const bool own = ownlist(rankplace(QCoreApplication::applicationDirPath(), line.folder));
+    const settings::extratime extra = settings::timefactor(from, own, line.timefactor);
+    if (line.timefactor && !own)
+        std::fprintf(stderr, "tovak: --timefactor counts only for a list of this account's own; left out\n");
     for (const QString &refused : extra.refused)
         std::fprintf(stderr, "tovak: %s: %s\n", qPrintable(refused),
                      "not one of 1, 1.3, 1.5, 2, 3; left out");
