@@ -483,8 +483,7 @@ QString checkway(job &j)
     return unsafeway(j.real, j.passable);
 }
 
-// The folder itself and the names the game uses in it; a list no game wrote
-// is not made the class's list.
+// The folder itself and the names the game uses in it.
 QString checkspots(job &j)
 {
     struct stat st;
@@ -515,24 +514,35 @@ QString checkspots(job &j)
             close(sub);
         }
     }
-    if (bad.isEmpty() && j.listthere) {
-        const int fd = openin(dir, listname, false);
-        QByteArray head;
-        qint64 size = 0;
-        if (fd < 0 || !readlist(fd, head, size)) {
-            bad = cannot(QStringLiteral(u"%1 を読めません").arg(j.list), "reading", j.list, errno);
-        } else {
-            bool foreign = false;
-            j.listwrong = listtrouble(head, size, foreign);
-            // Before the first save the class's list starts from this file.
-            if (foreign && !j.basethere)
-                bad = QStringLiteral(u"%1 は%2。クラスの成績一覧がこの中身から始まってしまいます。中身を確かめ、"
-                                     u"別の名前にしてから、もう一度実行してください。")
-                          .arg(j.list, j.listwrong);
-        }
-        if (fd >= 0)
-            close(fd);
+    close(dir);
+    return bad;
+}
+
+// What the list holds: a list no game wrote is not made the class's list.
+QString checklist(job &j)
+{
+    if (!j.listthere)
+        return {};
+    const int dir = open(native(j.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return cannotopen(j.folder, errno);
+    const int fd = openin(dir, listname, false);
+    QByteArray head;
+    qint64 size = 0;
+    QString bad;
+    if (fd < 0 || !readlist(fd, head, size)) {
+        bad = cannot(QStringLiteral(u"%1 を読めません").arg(j.list), "reading", j.list, errno);
+    } else {
+        bool foreign = false;
+        j.listwrong = listtrouble(head, size, foreign);
+        // Before the first save the class's list starts from this file.
+        if (foreign && !j.basethere)
+            bad = QStringLiteral(u"%1 は%2。クラスの成績一覧がこの中身から始まってしまいます。中身を確かめ、"
+                                 u"別の名前にしてから、もう一度実行してください。")
+                      .arg(j.list, j.listwrong);
     }
+    if (fd >= 0)
+        close(fd);
     close(dir);
     return bad;
 }
@@ -722,6 +732,51 @@ QString clearlitter(job &j)
     return {};
 }
 
+// Beside the list, what no game uses: a game's temporary list or folder of
+// entries left more than a day ago goes; the files of other accounts are
+// told, whose and how many (a pupil may flood any folder the group can
+// write), and left, since the folder may hold more than the game's.
+QString clearstrays(job &j)
+{
+    const int walk = dup(j.dir);
+    DIR *d = walk >= 0 ? fdopendir(walk) : nullptr;
+    if (!d) {
+        if (walk >= 0)
+            close(walk);
+        return {};
+    }
+    rewinddir(d);
+    const time_t daybefore = time(nullptr) - 86400;
+    std::map<uid_t, int> others;
+    int gone = 0;
+    while (const dirent *de = readdir(d)) {
+        const QByteArray raw(de->d_name);
+        const QString n = QFile::decodeName(raw);
+        if (raw == "." || raw == ".." || n == listname || n == entriesname || n == QLatin1String("tovak.rnk.lock")
+            || n == QLatin1String("tovak.rnk.new"))
+            continue;
+        struct stat st;
+        if (fstatat(j.dir, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool gamestemporary = (n.startsWith(u'.' + listname + u'.') || n.startsWith(entriesname + u'.'))
+                                    && n.endsWith(QLatin1String(".tmp"));
+        if (gamestemporary && st.st_mtime < daybefore) {
+            gone += removeall(j.dir, raw, S_ISDIR(st.st_mode));
+            continue;
+        }
+        if (!gamestemporary && st.st_uid != 0)
+            ++others[st.st_uid];
+    }
+    closedir(d);
+    if (gone > 0)
+        j.out.lines << QStringLiteral(u"消しました　　%1 の中のゲームの古い一時ファイル %2 個").arg(j.folder).arg(gone);
+    for (const auto &[owner, count] : others)
+        j.out.lines << QStringLiteral(u"残しました　　%1 の中の %2 のファイル %3 個（ゲームは使いません）")
+                           .arg(j.folder, account(owner))
+                           .arg(count);
+    return {};
+}
+
 // Earlier versions' lock and copy: this version never opens them, and a
 // pupil's file there would only stop an earlier version's saves.
 QString clearold(job &j)
@@ -814,8 +869,8 @@ outcome setup(const QString &given, const QString &groupname, bool setting)
     j.groupname = groupname;
     j.setting = setting;
     // The checks first: until makegroup nothing is changed.
-    for (QString (*step)(job &) : {checkwords, checkway, checkspots, checkroom, makegroup, makeway, makefolder,
-                                    makefiles, clearlitter, clearold, writesetting, summary}) {
+    for (QString (*step)(job &) : {checkwords, checkway, checkspots, checklist, checkroom, makegroup, makeway, makefolder,
+                                    makefiles, clearlitter, clearstrays, clearold, writesetting, summary}) {
         if (const QString refusal = step(j); !refusal.isEmpty()) {
             j.out.ok = false;
             j.out.refusal = QStringLiteral(u"クラスのフォルダーを用意できません：") + refusal;

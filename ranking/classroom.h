@@ -27,7 +27,10 @@
 // It tells, one line each: what it made, changed or left; a list cut short
 // or written over (then written again from the entries); per account, the
 // files among the entries that can never count, which it removes (a pupil's
-// flood goes so); a full disk (a problem: pupils cannot save). Run again on
+// flood goes so), and the other files beside the list, which it leaves; a
+// game's temporary files left a day ago, which it removes; a full disk or
+// more counting entries than an account's games can leave (problems: the
+// teacher must act, and the command ends with 1). Run again on
 // a sound folder, it changes nothing and says so. Failures are worded by
 // failtext.h, in Japanese.
 //

@@ -380,7 +380,8 @@ private slots:
     // day ago, and a flood of the pupil's own entries that his own next save
     // would remove. Root removes them and names whose they were; the base,
     // the entries that count and a game's temporary file of a moment ago
-    // stay.
+    // stay. Beside the list, other files are counted per account and left;
+    // a game's temporary list left a day ago goes.
     void filesThatCanNeverCountAreRemovedAndTheirOwnersNamed()
     {
         const QString folder = path(u"littered"_s);
@@ -393,6 +394,12 @@ private slots:
                          u" && touch -d '2 days ago' tmp.old"_s),
                  0);
         QCOMPARE(as(classmate, gid, sh + u"echo x > other.e; echo y > other.r"_s), 0);
+        // Beside the list: the pupil's own files, and a game's temporary
+        // lists, one left two days ago.
+        QCOMPARE(as(pupil, gid,
+                    u"cd '%1' && : > a.txt && : > b.txt && mkdir c && : > .tovak.rnk.1.tmp && : > .tovak.rnk.2.tmp"
+                    u" && touch -d '2 days ago' .tovak.rnk.1.tmp"_s.arg(folder)),
+                 0);
         // The pupil's flood: 200 valid entries of 40 in range 0, each later
         // one above the one before; the last five hide all the others.
         QStringList flood;
@@ -414,6 +421,11 @@ private slots:
         for (const QString &kept : flood.mid(195) + QStringList{real, u"base"_s, u"tmp.young"_s})
             QVERIFY2(QFileInfo::exists(entries + u'/' + kept), qPrintable(kept));
         QVERIFY(!QFileInfo::exists(entries + u"/tmp.old"_s));
+        QVERIFY2(said.contains(u"%1 の中の 4242 のファイル 3 個（ゲームは使いません）"_s.arg(folder)), qPrintable(said));
+        QVERIFY2(said.contains(u"ゲームの古い一時ファイル 1 個"_s), qPrintable(said));
+        for (const QString &kept : {u"a.txt"_s, u"b.txt"_s, u"c"_s, u".tovak.rnk.2.tmp"_s})
+            QVERIFY2(QFileInfo::exists(folder + u'/' + kept), qPrintable(kept));
+        QVERIFY(!QFileInfo::exists(folder + u"/.tovak.rnk.1.tmp"_s));
         QVERIFY(QFileInfo::exists(u"/etc/passwd"_s));
 
         const classroom::outcome again = setup(folder, false);
