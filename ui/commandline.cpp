@@ -8,7 +8,6 @@
 #include "rankfile.h"
 #include "rankplace.h"
 #include "rankstore.h"
-#include "notice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,7 +16,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <cstdio>
-#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
