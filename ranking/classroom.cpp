@@ -360,21 +360,28 @@ std::vector<junk> litter(int sub, const struct stat &entriesst, const struct sta
         else
             whose[e.owner].push_back(e);
     }
+    // A commit stands below commits of its own range only, so each range is
+    // reckoned apart, with every reset (which blanks all ranges) in each:
+    // the same files go, for a quarter of the work.
     for (auto &[owner, own] : whose) {
-        std::vector<rankentry::entry> seen = shared;
-        seen.insert(seen.end(), own.begin(), own.end());
-        for (rankentry::entry &e : seen)
-            e.trusted = e.owner == owner || e.owner == 0 || e.owner == entriesst.st_uid;
-        QSet<QString> mine;
+        QSet<QString> mine, gone;
         for (const rankentry::entry &e : own)
             mine.insert(e.file);
-        int gone = 0;
-        for (const QString &n : rankentry::removable(seen, resets))
-            if (mine.contains(n)) {
-                found.push_back({n, owner, false});
-                ++gone;
-            }
-        counting[owner] = int(own.size()) - gone;
+        for (int range = 0; range < 4; ++range) {
+            std::vector<rankentry::entry> seen;
+            for (const auto *from : {&shared, &own})
+                for (const rankentry::entry &e : *from)
+                    if (e.what != rankentry::commitkind || e.range == range)
+                        seen.push_back(e);
+            for (rankentry::entry &e : seen)
+                e.trusted = e.owner == owner || e.owner == 0 || e.owner == entriesst.st_uid;
+            for (const QString &n : rankentry::removable(seen, resets))
+                if (mine.contains(n) && !gone.contains(n)) {
+                    gone.insert(n);
+                    found.push_back({n, owner, false});
+                }
+        }
+        counting[owner] = int(own.size() - gone.size());
     }
     return found;
 }
