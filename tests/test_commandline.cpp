@@ -261,6 +261,39 @@ private slots:
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.contains(err), qPrintable(r.err));
     }
 
+    // The game itself started where no display can be used: after su - on a
+    // desktop, over SSH without forwarding, with a display whose server is
+    // gone. A Japanese line that it needs the desktop session and names the
+    // commands that need none, and a status of its own, never Qt's abort.
+    void theGameWithoutAUsableDisplaySaysSoInJapaneseAndEndsWithItsOwnStatus_data()
+    {
+        QTest::addColumn<QStringList>("env"); // NAME=value, on top of no display at all
+        QTest::addColumn<QString>("which");
+        QTest::newRow("no display at all, as after su -") << QStringList() << u"DISPLAY も WAYLAND_DISPLAY もありません"_s;
+        QTest::newRow("a display nobody serves") << QStringList{u"DISPLAY=:99"_s} << u"DISPLAY=:99 を開けません"_s;
+        QTest::newRow("a Wayland socket that is not there")
+            << QStringList{u"WAYLAND_DISPLAY=tovak-none"_s, u"XDG_SESSION_TYPE=wayland"_s}
+            << u"WAYLAND_DISPLAY=tovak-none を開けません"_s;
+    }
+    void theGameWithoutAUsableDisplaySaysSoInJapaneseAndEndsWithItsOwnStatus()
+    {
+        QFETCH(QStringList, env);
+        QFETCH(QString, which);
+        QMap<QString, QString> extra;
+        for (const QString &e : env)
+            extra.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
+        const ran r = run({}, extra);
+        QCOMPARE(r.code, 3); // -1 for a signal: Qt's abort is 134 from a shell
+        QVERIFY(r.out.isEmpty());
+        const QString first = r.err.section(u'\n', 0, 0);
+        QVERIFY2(first.startsWith(u"tovak: このゲームは、デスクトップにログインした画面で動きます。"_s), qPrintable(r.err));
+        QVERIFY2(first.contains(which), qPrintable(r.err));
+        for (const QString &command : {u"--print-rankings"_s, u"--new-term"_s, u"--backup"_s, u"--restore"_s,
+                                       u"--setup-class"_s, u"--use-class"_s})
+            QVERIFY2(r.err.contains(command), qPrintable(command));
+        QVERIFY2(!r.err.contains(u"Reinstalling"_s) && !r.err.contains(u"Aborted"_s), qPrintable(r.err));
+    }
+
     // The printed list: the file's place, then each range's best five with
     // the names as the list shows them, from the folder named on the command
     // line, else by the system-wide setting.

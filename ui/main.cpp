@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "look.h"
 #include "messagebox.h"
+#include "nodisplay.h"
 #include "module1.h"
 #include "quiet.h"
 #include "randomsource.h"
@@ -94,7 +95,9 @@ static int play(int argc, char *argv[], const commandline &line)
 
     std::jthread fontconfig = readfontconfig();
     quietqt();
+    guardplatform();
     QApplication app(argc, argv);
+    platformready();
     std::jthread bus = connectbusahead();
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment
