@@ -43,7 +43,7 @@ struct ran {
 // The real program in an environment without any display, as in a root
 // shell over SSH.
 ran run(const QStringList &args, const QMap<QString, QString> &extra = {}, const QString &workdir = {},
-        const QStringList &prefix = {})
+        const QStringList &prefix = {}, const QByteArray &input = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
@@ -59,6 +59,10 @@ ran run(const QStringList &args, const QMap<QString, QString> &extra = {}, const
         p.start(tovak, args);
     else
         p.start(prefix.first(), prefix.mid(1) + QStringList{tovak} + args);
+    if (p.waitForStarted()) {
+        p.write(input);
+        p.closeWriteChannel(); // a terminal's end of input: no answer
+    }
     ran r;
     if (!p.waitForFinished(30000)) {
         p.kill();
@@ -94,10 +98,105 @@ int terminalcolumns(const QString &t)
 
 QString describe(const commandline &l)
 {
-    static const char *jobs[] = {"play", "say", "printrankings", "setupclass"};
+    static const char *jobs[] = {"play",    "say",    "printrankings", "setupclass",
+                                 "newterm", "backup", "restore",       "useclass"};
     return u"%1 %2 [%3] [%4] [%5] %6"_s.arg(QLatin1String(jobs[l.what])).arg(l.code).arg(l.folder, l.classfolder,
                                                                                     l.group)
-        .arg(l.setting ? u"setting"_s : u"nosetting"_s);
+               .arg(l.setting ? u"setting"_s : u"nosetting"_s)
+           + (l.file.isEmpty() ? QString() : u" file="_s + l.file) + (l.yes ? u" yes"_s : QString())
+           + (l.details ? u" details"_s : QString());
+}
+
+// Who runs a teacher's command: the accounts are numbers of no one on this
+// machine, run through setpriv.
+constexpr uid_t pupiluid = 4242, owneruid = 4243;
+
+// A class folder made by the real set-up, as root, with one pupil's game
+// saved in it by the game's own ranking window; the group goes with it.
+struct classfolder {
+    QTemporaryDir top;
+    QString folder, list, groupname;
+    gid_t gid = 0;
+    QString failure; // why it could not be made
+
+    explicit classfolder(const QString &name = u"class"_s)
+    {
+        folder = top.filePath(name);
+        list = folder + u"/tovak.rnk"_s;
+        groupname = u"tvkterm%1"_s.arg(getpid());
+        ::chmod(QFile::encodeName(top.path()).constData(), 0755);
+        const ran made = run({u"--setup-class"_s, folder, groupname, u"--no-setting"_s});
+        if (made.code != 0) {
+            failure = made.err;
+            return;
+        }
+        const struct group *gr = getgrnam(QFile::encodeName(groupname).constData());
+        gid = gr ? gr->gr_gid : 0;
+        if (!save(0, 33, u"Mio"_s) || !save(2, 41, u"Ren"_s))
+            failure = u"a pupil's save failed"_s;
+    }
+    ~classfolder() { QProcess::execute(u"groupdel"_s, {groupname}); }
+
+    // The command line that runs a program as who: root, the folder's
+    // owner (a teacher of the group, given the folder) or a pupil of the
+    // group.
+    QStringList as(const QString &who) const
+    {
+        if (who == u"owner"_s) {
+            ::chown(QFile::encodeName(folder).constData(), owneruid, gid);
+            ::chmod(QFile::encodeName(folder).constData(), 03775);
+            return {u"setpriv"_s, u"--reuid=%1"_s.arg(owneruid), u"--regid=%1"_s.arg(owneruid),
+                    u"--groups=%1"_s.arg(gid)};
+        }
+        if (who == u"pupil"_s)
+            return {u"setpriv"_s, u"--reuid=%1"_s.arg(pupiluid), u"--regid=%1"_s.arg(pupiluid),
+                    u"--groups=%1"_s.arg(gid)};
+        return {};
+    }
+    uid_t uid(const QString &who) const { return who == u"owner"_s ? owneruid : who == u"pupil"_s ? pupiluid : 0; }
+
+    // A game's save as a pupil of the group.
+    bool save(int range, int score, const QString &name) const
+    {
+        QProcess p;
+        QStringList args = as(u"pupil"_s);
+        args << rankwriter << u"--named"_s << u"commit"_s << list << QString::number(range) << QString::number(score)
+             << name;
+        p.start(args.takeFirst(), args);
+        if (!p.waitForStarted())
+            return false;
+        p.write("\n");
+        p.closeWriteChannel();
+        return p.waitForFinished(20000) && QString::fromUtf8(p.readAllStandardOutput()).contains(u"done"_s);
+    }
+
+    // Slots 0..20 as the game reads them, one a line.
+    QString held() const { return readslots(list); }
+    static QString readslots(const QString &file)
+    {
+        QProcess p;
+        p.start(rankwriter, {u"read"_s, file});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QStringList backups() const
+    {
+        return QDir(folder).entryList({u"tovak.rnk.backup-*"_s}, QDir::Files | QDir::Hidden);
+    }
+    // A folder for the command's own files that who may write.
+    QString outfolder(const QString &who) const
+    {
+        const QString out = top.filePath(u"out-"_s + who);
+        QDir().mkpath(out);
+        ::chown(QFile::encodeName(out).constData(), uid(who), uid(who));
+        return out;
+    }
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -127,6 +226,22 @@ private slots:
         QTest::newRow("the set-up without the setting")
             << QStringList{"--no-setting", "--setup-class", "room/", "1-2"}
             << "setupclass 0 [] [@/room] [1-2] nosetting";
+        QTest::newRow("a new term") << QStringList{"--new-term", "--rankings", "/srv/x"}
+                                    << "newterm 0 [/srv/x] [] [] setting";
+        QTest::newRow("a new term without the question")
+            << QStringList{"--yes", "--new-term"} << "newterm 0 [] [] [] setting yes";
+        QTest::newRow("a backup, to a file of the working folder")
+            << QStringList{"--backup", "term1.rnk", "--rankings", "/srv/x"}
+            << "backup 0 [/srv/x] [] [] setting file=@/term1.rnk";
+        QTest::newRow("this computer pointed at a class folder")
+            << QStringList{"--use-class", "/srv/tovak/"} << "useclass 0 [] [/srv/tovak] [] setting";
+        QTest::newRow("a backup without its file") << QStringList{"--backup"} << "say 2 [] [] [] setting";
+        QTest::newRow("use-class without its folder") << QStringList{"--use-class"} << "say 2 [] [] [] setting";
+        QTest::newRow("use-class with a folder named for the list")
+            << QStringList{"--use-class", "/srv/tovak", "--rankings", "/srv/x"} << "say 2 [] [] [] setting";
+        QTest::newRow("two jobs at once") << QStringList{"--new-term", "--backup", "b.rnk"} << "say 2 [] [] [] setting";
+        QTest::newRow("--yes with no question to answer")
+            << QStringList{"--yes", "--print-rankings"} << "say 2 [] [] [] setting";
         QTest::newRow("an unknown option") << QStringList{"--colour"} << "say 2 [] [] [] setting";
         QTest::newRow("a folder missing") << QStringList{"--rankings"} << "say 2 [] [] [] setting";
         QTest::newRow("a value where none goes") << QStringList{"--print-rankings=yes"} << "say 2 [] [] [] setting";
@@ -209,8 +324,10 @@ private slots:
             words << line.mid(2, gap - 2);
         }
         QCOMPARE(columns.size(), 1);
-        QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--setup-class フォルダー グループ"_s,
-                                     u"--no-setting"_s, u"--timefactor 倍率"_s, u"-h, --help"_s, u"-v, --version"_s}));
+        QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--new-term"_s,
+                                     u"--backup ファイル"_s, u"--yes"_s, u"--setup-class フォルダー グループ"_s,
+                                     u"--no-setting"_s, u"--use-class フォルダー"_s, u"--timefactor 倍率"_s,
+                                     u"-h, --help"_s, u"-v, --version"_s}));
         QVERIFY(l.message.contains(u"-platform"_s)); // and Qt's options are named as taken
     }
 
@@ -423,6 +540,199 @@ private slots:
 
         printed = run({u"--print-rankings"_s}, env);
         QVERIFY2(printed.out.contains(u"  1  Mio"_s + QString(10, u' ') + u"33"_s), qPrintable(printed.out));
+    }
+
+    // The teacher's commands on a class folder made by the set-up, run by
+    // root, by the folder's owner and by a pupil of the group: the first
+    // two may, the pupil is told why not and nothing changes.
+    void theTeachersCommands_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("may");
+        QTest::newRow("root") << u"root"_s << true;
+        QTest::newRow("the folder's owner") << u"owner"_s << true;
+        QTest::newRow("a pupil of the group") << u"pupil"_s << false;
+    }
+
+    // A new term: a backup beside the list first, which reads back as the
+    // list did, then the four lists blank.
+    void aNewTermKeepsABackupThenClearsTheLists_data() { theTeachersCommands_data(); }
+    void aNewTermKeepsABackupThenClearsTheLists()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, may);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder and run the command as its owner and as a pupil");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString before = c.held();
+        QVERIFY2(before.contains(u"Mio"_s) && before.contains(u"Ren"_s), qPrintable(before));
+        const ran r = run({u"--new-term"_s, u"--yes"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        if (!may) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(u"先生"_s) && r.err.contains(u"このアカウント（%1）では使えません"_s.arg(pupiluid)),
+                     qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(c.held(), before);
+            QVERIFY(c.backups().isEmpty());
+            return;
+        }
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(c.backups().size(), 1);
+        const QString backup = c.folder + u'/' + c.backups().first();
+        QVERIFY2(r.out.contains(u"控えを書きました：%1\n"_s.arg(backup)), qPrintable(r.out + r.err));
+        QCOMPARE(contents(backup).size(), 900);
+        QCOMPARE(classfolder::readslots(backup), before);
+        const QString after = c.held();
+        for (const QString &line : after.split(u'\n', Qt::SkipEmptyParts).mid(0, 20))
+            QVERIFY2(line.section(u' ', 1, 1) == u"0"_s, qPrintable(after));
+        QVERIFY(!after.contains(u"Mio"_s) && !after.contains(u"Ren"_s));
+    }
+
+    // Without --yes the question is asked, and only y goes on: no answer
+    // (the end of input, as from a script) is no.
+    void aNewTermGoesOnOnlyWhenTheTeacherAnswersYes_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("y") << QByteArray("y\n") << true;
+        QTest::newRow("yes, in capitals") << QByteArray("YES\n") << true;
+        QTest::newRow("n") << QByteArray("n\n") << false;
+        QTest::newRow("Enter alone") << QByteArray("\n") << false;
+        QTest::newRow("no answer at all") << QByteArray() << false;
+    }
+    void aNewTermGoesOnOnlyWhenTheTeacherAnswersYes()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, cleared);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString before = c.held();
+        const ran r = run({u"--new-term"_s, u"--rankings"_s, c.folder}, {}, {}, {}, answer);
+        QVERIFY2(r.out.startsWith(u"新しい学期にします：成績一覧 %1 の"_s.arg(c.list)), qPrintable(r.out));
+        QCOMPARE(r.code, cleared ? 0 : 1);
+        QCOMPARE(c.held() == before, !cleared);
+        QCOMPARE(c.backups().size(), cleared ? 1 : 0);
+        if (!cleared)
+            QVERIFY2(r.err.contains(u"やめました。成績一覧は元のままです。"_s), qPrintable(r.err));
+    }
+
+    // A backup: the list in the 900-byte format, which the game reads back
+    // as the list itself; never over a file that is there.
+    void aBackupReadsBackAsTheListAndOverwritesNothing_data() { theTeachersCommands_data(); }
+    void aBackupReadsBackAsTheListAndOverwritesNothing()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, may);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder and run the command as its owner and as a pupil");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString file = c.outfolder(who) + u"/1学期.rnk"_s;
+        const ran r = run({u"--backup"_s, file, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        if (!may) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(u"このアカウント（%1）では使えません"_s.arg(pupiluid)), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(file));
+            return;
+        }
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(file), qPrintable(r.out));
+        const QByteArray bytes = contents(file);
+        QCOMPARE(bytes.size(), 900);
+        QCOMPARE(bytes.left(12), record("Mio       ", 33));
+        QCOMPARE(classfolder::readslots(file), c.held());
+        QVERIFY(c.save(0, 45, u"Sou"_s));
+        const ran again = run({u"--backup"_s, file, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(u"%1 はもうあります"_s.arg(file)), qPrintable(again.err));
+        QCOMPARE(contents(file), bytes);
+    }
+
+    // This computer pointed at a class folder: the setting written only for
+    // a folder that holds a class list as the set-up leaves it, by root;
+    // otherwise what is wrong, and the setting left alone.
+    void aComputerIsPointedOnlyAtAFolderTheSetUpMade_data()
+    {
+        QTest::addColumn<QString>("spoil"); // what is done to the folder first
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("said");  // a part of the refusal; empty: it is used
+        QTest::newRow("as set up") << QString() << u"root"_s << QString();
+        QTest::newRow("by a pupil") << QString() << u"pupil"_s << u"root で実行してください"_s;
+        QTest::newRow("by the folder's owner") << QString() << u"owner"_s << u"root で実行してください"_s;
+        QTest::newRow("no such folder") << u"remove"_s << u"root"_s << u"がありません。ファイルサーバーの共有がマウントされているか"_s;
+        QTest::newRow("a folder never set up") << u"empty"_s << u"root"_s << u"tovak.rnk がありません"_s;
+        QTest::newRow("no folder of entries") << u"noentries"_s << u"root"_s << u"tovak.rnk.d がありません"_s;
+        QTest::newRow("no base") << u"nobase"_s << u"root"_s << u"tovak.rnk.d/base がありません"_s;
+        QTest::newRow("the list a link") << u"listlink"_s << u"root"_s << u"ふつうのファイルではありません（リンク）"_s;
+        QTest::newRow("the folder a link") << u"folderlink"_s << u"root"_s << u"はリンクです"_s;
+        QTest::newRow("the folder a pupil's") << u"pupilsfolder"_s << u"root"_s << u"--setup-class のしたとおりではありません"_s;
+        QTest::newRow("the list of another group") << u"listgroup"_s << u"root"_s << u"--setup-class のしたとおりではありません"_s;
+        QTest::newRow("the folder open to all") << u"openfolder"_s << u"root"_s << u"--setup-class のしたとおりではありません"_s;
+    }
+    void aComputerIsPointedOnlyAtAFolderTheSetUpMade()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(QString, who);
+        QFETCH(QString, said);
+        if (geteuid() != 0) {
+            const ran r = run({u"--use-class"_s, u"/srv/none"_s});
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(u"root で実行してください"_s), qPrintable(r.err));
+            QSKIP("the rest needs root, to set up a class folder");
+        }
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        QTemporaryDir xdg;
+        const QByteArray f = QFile::encodeName(c.folder);
+        const QString named = spoil == u"folderlink"_s ? c.top.filePath(u"link"_s) : c.folder;
+        if (spoil == u"remove"_s)
+            QVERIFY(QDir(c.folder).removeRecursively());
+        if (spoil == u"empty"_s) {
+            QVERIFY(QDir(c.folder).removeRecursively());
+            QVERIFY(QDir().mkpath(c.folder));
+        }
+        if (spoil == u"noentries"_s)
+            QVERIFY(QDir(c.folder + u"/tovak.rnk.d"_s).removeRecursively());
+        if (spoil == u"nobase"_s)
+            QVERIFY(QFile::remove(c.folder + u"/tovak.rnk.d/base"_s));
+        if (spoil == u"listlink"_s) {
+            QVERIFY(QFile::rename(c.list, c.folder + u"/elsewhere"_s));
+            QVERIFY(QFile::link(c.folder + u"/elsewhere"_s, c.list));
+        }
+        if (spoil == u"folderlink"_s)
+            QVERIFY(QFile::link(c.folder, named));
+        if (spoil == u"pupilsfolder"_s)
+            QCOMPARE(::chown(f.constData(), pupiluid, c.gid), 0);
+        if (spoil == u"listgroup"_s)
+            QCOMPARE(::chown(QFile::encodeName(c.list).constData(), 0, 0), 0);
+        if (spoil == u"openfolder"_s)
+            QCOMPARE(::chmod(f.constData(), 03777), 0);
+        const QString setting = xdg.filePath(u"tovak.org/somiruta.conf"_s);
+        const QMap<QString, QString> env{{u"XDG_CONFIG_DIRS"_s, xdg.path()}};
+        const ran r = run({u"--use-class"_s, named}, env, {}, c.as(who));
+        if (!said.isEmpty()) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.startsWith(u"クラスのフォルダーを使う設定を書けません："_s) && r.err.contains(said),
+                     qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(setting));
+            return;
+        }
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(u"書きました　　システムの設定 %1（rankings=%2）"_s.arg(setting, c.folder)), qPrintable(r.out));
+        QCOMPARE(QSettings(setting, QSettings::IniFormat).value(u"rankings"_s).toString(), c.folder);
+        QFileInfo written(setting);
+        QCOMPARE(written.ownerId(), 0u);
+        QCOMPARE(written.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        // The game of this computer then reads the class list.
+        const ran printed = run({u"--print-rankings"_s}, env);
+        QVERIFY2(printed.out.startsWith(u"成績一覧　%1\n"_s.arg(c.list)) && printed.out.contains(u"  1  Mio"_s),
+                 qPrintable(printed.out + printed.err));
+        const ran again = run({u"--use-class"_s, named}, env);
+        QCOMPARE(again.code, 0);
+        QVERIFY2(again.out.contains(u"そのままです　システムの設定"_s), qPrintable(again.out));
     }
 };
 

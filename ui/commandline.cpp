@@ -3,6 +3,7 @@
 #include "settings.h"
 
 #include "classroom.h"
+#include "useclass.h"
 #include "question.h"
 #include "rankfile.h"
 #include "rankplace.h"
@@ -81,29 +82,51 @@ struct option {
 const option options[] = {
     {u"--rankings フォルダー", u"成績一覧（tovak.rnk）を置くフォルダー"},
     {u"--print-rankings", u"成績一覧（４つの範囲のベスト５）を文字で出して終わる"},
+    {u"--new-term", u"新しい学期：控えを書いてから成績一覧を消去する（先生）"},
+    {u"--backup ファイル", u"成績一覧の控えをファイルに書く（900 バイト、前の版でも読める形。先生）"},
+    {u"--yes", u"--new-term で、たずねずに進める"},
     {u"--setup-class フォルダー グループ", u"クラスで使う共有フォルダーを作る・直す（root で）"},
     {u"--no-setting", u"--setup-class で、システムの設定を書かない"},
+    {u"--use-class フォルダー", u"このコンピューターでクラスのフォルダーを使う設定を書く（root で）"},
     {u"--timefactor 倍率", u"時間を 1.3・1.5・2・3 倍にのばす（自分だけの成績一覧のとき）"},
     {u"-h, --help", u"この説明を出して終わる"},
     {u"-v, --version", u"版を出して終わる"},
 };
+
+const char16_t summary[] = u"比例・反比例の関係を見つける学習ゲーム「１年ソミルタ1」";
+
+// Said under the options, in the help and in the manual page alike.
+const char16_t teachers[] = u"「先生」のコマンドは、root か成績一覧のフォルダーの持ち主だけが使えます。"
+                            u"画面がなくても（SSH や su - の端末でも）使えます。";
+const char16_t statuses[] = u"終了の状態：0 うまくいった、1 できなかった（理由が出ます）、2 オプションの書き方のまちがい、"
+                            u"3 画面がなくてゲームを始められない。";
 
 QString helptext(const QString &program)
 {
     int widest = 0;
     for (const option &o : options)
         widest = std::max(widest, columns(QString::fromUtf16(o.words)));
-    QString t = QStringLiteral(u"使い方: %1 [オプション]\n"
-                               u"比例・反比例の関係を見つける学習ゲーム「１年ソミルタ1」\n"
-                               u"\n"
-                               u"オプション:\n")
-                    .arg(program);
+    QString t = QStringLiteral(u"使い方: %1 [オプション]\n").arg(program) + QString::fromUtf16(summary)
+                + QStringLiteral(u"\n\nオプション:\n");
     for (const option &o : options) {
         const QString words = QString::fromUtf16(o.words);
         t += QStringLiteral("  ") + words + QString(widest - columns(words) + 2, u' ') + QString::fromUtf16(o.what)
              + u'\n';
     }
+    t += u'\n' + QString::fromUtf16(teachers) + u'\n' + QString::fromUtf16(statuses) + u'\n';
     t += QStringLiteral(u"\nQt の標準のオプション（-platform、-display、-style など）も使えます。\n");
+    return t;
+}
+
+// Text as man(7) takes it: a backslash doubled, a hyphen that must print as
+// one (option names, for copy and paste), a line not starting with a control
+// character.
+QString roff(QString t)
+{
+    t.replace(u'\\', QStringLiteral("\\e"));
+    t.replace(u'-', QStringLiteral("\\-"));
+    if (t.startsWith(u'.') || t.startsWith(u'\''))
+        t.prepend(QStringLiteral("\\&"));
     return t;
 }
 
@@ -138,6 +161,40 @@ int columns(const QString &text)
     return n;
 }
 
+QString manpage(const QString &version)
+{
+    QString m = QStringLiteral(".TH TOVAK 1 \"\" \"tovak %1\" \"\"\n").arg(roff(version));
+    m += QStringLiteral(u".SH 名前\ntovak \\- ") + roff(QString::fromUtf16(summary)) + u'\n';
+    m += QStringLiteral(u".SH 書式\n.B tovak\n[\\fIオプション\\fR]\n");
+    m += QStringLiteral(u".SH 説明\n")
+         + roff(QStringLiteral(u"ｘとｙの対応表を見て、ｙがｘに比例するか、反比例するか、どちらでもないかを答えるゲームです。"
+                               u"５問で１ゲーム、点数は範囲ごとのベスト５に名前と一緒に残ります。"
+                               u"ゲームはデスクトップの画面で動きます。"))
+         + u'\n';
+    m += QStringLiteral(u".SH オプション\n");
+    for (const option &o : options) {
+        const QStringList words = QString::fromUtf16(o.words).split(u' ');
+        QString head = QStringLiteral("\\fB") + roff(words.first()) + QStringLiteral("\\fR");
+        for (qsizetype i = 1; i < words.size(); ++i)
+            head += QStringLiteral(" \\fI") + roff(words[i]) + QStringLiteral("\\fR");
+        m += QStringLiteral(".TP\n") + head + u'\n' + roff(QString::fromUtf16(o.what)) + u'\n';
+    }
+    m += QStringLiteral(".PP\n") + roff(QString::fromUtf16(teachers)) + u'\n';
+    m += QStringLiteral(u".SH 終了ステータス\n") + roff(QString::fromUtf16(statuses)) + u'\n';
+    m += QStringLiteral(u".SH ファイル\n.TP\n") + roff(QStringLiteral("/etc/xdg/tovak.org/somiruta.conf")) + u'\n'
+         + roff(QStringLiteral(u"このコンピューターのすべての利用者に効く設定（rankings、timefactor、contrast、scale）"))
+         + QStringLiteral(u"\n.TP\n") + roff(QStringLiteral("tovak.rnk")) + u'\n'
+         + roff(QStringLiteral(u"成績一覧（12 バイトの記録が 75 個、900 バイト）。そばの tovak.rnk.d には保存ごとの記録が入ります。"))
+         + u'\n';
+    m += QStringLiteral(u".SH 例\n.nf\n");
+    for (const char16_t *e : {u"tovak --setup-class /srv/tovak students", u"tovak --use-class /srv/tovak",
+                              u"tovak --print-rankings --details", u"tovak --backup /root/tovak-1学期.rnk",
+                              u"tovak --new-term", u"tovak --restore /root/tovak-1学期.rnk"})
+        m += roff(QString::fromUtf16(e)) + u'\n';
+    m += QStringLiteral(".fi\n");
+    return m;
+}
+
 commandline readcommandline(const QStringList &arguments)
 {
     const QString program = QFileInfo(arguments.value(0)).fileName();
@@ -150,7 +207,11 @@ commandline readcommandline(const QStringList &arguments)
     const QCommandLineOption setup(QStringLiteral("setup-class"));
     const QCommandLineOption nosetting(QStringLiteral("no-setting"));
     const QCommandLineOption extra(QStringLiteral("timefactor"), QString(), QStringLiteral("factor"));
-    parser.addOptions({help, version, rankings, print, setup, nosetting, extra});
+    const QCommandLineOption newterm(QStringLiteral("new-term"));
+    const QCommandLineOption backup(QStringLiteral("backup"), QString(), QStringLiteral("file"));
+    const QCommandLineOption yes(QStringLiteral("yes"));
+    const QCommandLineOption useclass(QStringLiteral("use-class"), QString(), QStringLiteral("folder"));
+    parser.addOptions({help, version, rankings, print, setup, nosetting, extra, newterm, backup, yes, useclass});
     parser.addPositionalArgument(QStringLiteral("words"), QString());
 
     if (!parser.parse(withoutqt(arguments))) {
@@ -158,10 +219,17 @@ commandline readcommandline(const QStringList &arguments)
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
             return mistake(QStringLiteral(u"知らないオプションです: %1").arg(unknown.first()));
-        if (parser.errorText().startsWith(QLatin1String("Missing value")) && parser.errorText().contains(QLatin1String("timefactor")))
-            return mistake(QStringLiteral(u"--timefactor のあとに倍率がありません"));
-        if (parser.errorText().startsWith(QLatin1String("Missing value")))
-            return mistake(QStringLiteral(u"--rankings のあとにフォルダーがありません"));
+        if (parser.errorText().startsWith(QLatin1String("Missing value"))) {
+            const struct {
+                const char *name;
+                const char16_t *what;
+            } values[] = {{"timefactor", u"倍率"},    {"rankings", u"フォルダー"}, {"use-class", u"フォルダー"},
+                          {"backup", u"ファイル"}, {"restore", u"ファイル"}};
+            for (const auto &v : values)
+                if (parser.errorText().contains(u'\'' + QLatin1String(v.name)))
+                    return mistake(QStringLiteral(u"--%1 のあとに%2がありません")
+                                       .arg(QLatin1String(v.name), QString::fromUtf16(v.what)));
+        }
         return mistake(QStringLiteral(u"オプションの書き方がちがいます（%1）").arg(parser.errorText()));
     }
     commandline line;
@@ -175,34 +243,65 @@ commandline readcommandline(const QStringList &arguments)
         line.message = program + u' ' + QCoreApplication::applicationVersion() + u'\n';
         return line;
     }
+    // One job at a time: a new term and a restore in one go would leave the
+    // teacher unsure which ran first.
+    QStringList jobs;
+    const std::pair<const QCommandLineOption *, const char *> named[] = {
+        {&print, "--print-rankings"}, {&setup, "--setup-class"}, {&newterm, "--new-term"},
+        {&backup, "--backup"},        {&useclass, "--use-class"}};
+    for (const auto &[o, name] : named)
+        if (parser.isSet(*o))
+            jobs << QLatin1String(name);
+    if (jobs.size() > 1)
+        return mistake(QStringLiteral(u"%1 と %2 は一緒に使えません").arg(jobs[0], jobs[1]));
     const QStringList words = parser.positionalArguments();
-    if (parser.isSet(setup)) {
-        if (words.size() != 2)
+    if (parser.isSet(setup) || parser.isSet(useclass)) {
+        const QString name = parser.isSet(setup) ? QStringLiteral("--setup-class") : QStringLiteral("--use-class");
+        if (parser.isSet(setup) && words.size() != 2)
             return mistake(QStringLiteral(u"--setup-class のあとにフォルダーとグループを書きます"));
-        if (parser.isSet(rankings) || parser.isSet(print) || parser.isSet(extra))
-            return mistake(QStringLiteral(u"--setup-class とほかのオプションは一緒に使えません"));
-        line.what = commandline::setupclass;
-        line.classfolder = absolute(words[0]);
-        line.group = words[1];
-        line.setting = !parser.isSet(nosetting);
+        if (parser.isSet(useclass) && !words.isEmpty())
+            return mistake(QStringLiteral(u"知らない言葉です: %1").arg(words.first()));
+        if (parser.isSet(rankings) || parser.isSet(extra) || parser.isSet(yes)
+            || (parser.isSet(useclass) && parser.isSet(nosetting)))
+            return mistake(QStringLiteral(u"%1 とほかのオプションは一緒に使えません").arg(name));
+        if (parser.isSet(setup)) {
+            line.what = commandline::setupclass;
+            line.classfolder = absolute(words[0]);
+            line.group = words[1];
+            line.setting = !parser.isSet(nosetting);
+        } else {
+            line.what = commandline::useclass;
+            line.classfolder = absolute(parser.value(useclass));
+        }
         return line;
     }
     if (parser.isSet(nosetting))
         return mistake(QStringLiteral(u"--no-setting は --setup-class と一緒に使います"));
     if (!words.isEmpty())
         return mistake(QStringLiteral(u"知らない言葉です: %1").arg(words.first()));
+    if (parser.isSet(yes) && !parser.isSet(newterm))
+        return mistake(QStringLiteral(u"--yes は --new-term と一緒に使います"));
+    if (!jobs.isEmpty() && parser.isSet(extra))
+        return mistake(QStringLiteral(u"--timefactor は %1 と一緒に使えません").arg(jobs[0]));
     if (parser.isSet(print))
         line.what = commandline::printrankings;
+    if (parser.isSet(newterm))
+        line.what = commandline::newterm;
+    if (parser.isSet(backup)) {
+        line.what = commandline::backup;
+        line.file = absolute(parser.value(backup));
+    }
+    line.yes = parser.isSet(yes);
     if (parser.isSet(extra)) {
         line.timefactor = settings::parsefactor(parser.value(extra));
         if (!line.timefactor)
             return mistake(QStringLiteral(u"--timefactor は 1、1.3、1.5、2、3 のどれかです"));
     }
-    QString named = parser.value(rankings);
+    QString folder = parser.value(rankings);
     if (!parser.isSet(rankings))
-        named = QSettings(QSettings::SystemScope).value(settingkey).toString();
-    if (!named.isEmpty())
-        line.folder = absolute(named);
+        folder = QSettings(QSettings::SystemScope).value(settingkey).toString();
+    if (!folder.isEmpty())
+        line.folder = absolute(folder);
     return line;
 }
 
@@ -230,13 +329,6 @@ void out(const QString &t, FILE *to)
 } // namespace
 
 namespace {
-
-// What --print-rankings prints: the table to standard output, or what went
-// wrong to standard error.
-struct printout {
-    int code = 0;
-    QByteArray out, err;
-};
 
 printout rankingprint(const QString &programdir, const QString &folder)
 {
@@ -273,24 +365,41 @@ printout rankingprint(const QString &programdir, const QString &folder)
 
 int printrankings(const QString &programdir, const QString &folder, int deadlinems)
 {
-    // The list is read by a child process: on a file server that stopped
-    // answering, a file call may never return, and not even a kill ends it
-    // (state D). A thread of this process stuck so would keep the command
-    // from ever ending; a child left behind does not.
+    const QString where = folder.isEmpty() ? QDir::toNativeSeparators(programdir) : folder;
+    return print(inchild(where, deadlinems, [&] { return rankingprint(programdir, folder); }));
+}
+
+int print(const std::optional<printout> &p)
+{
+    if (!p)
+        return 1;
+    std::fwrite(p->out.constData(), 1, size_t(p->out.size()), stdout);
+    std::fflush(stdout);
+    std::fwrite(p->err.constData(), 1, size_t(p->err.size()), stderr);
+    std::fflush(stderr);
+    return p->code;
+}
+
+std::optional<printout> inchild(const QString &where, int deadlinems, const std::function<printout()> &work)
+{
+    // On a file server that stopped answering, a file call may never
+    // return, and not even a kill ends it (state D). A thread of this
+    // process stuck so would keep the command from ever ending; a child left
+    // behind does not.
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0)
-        return 1;
+        return std::nullopt;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
-        return 1;
+        return std::nullopt;
     if (child == 0) {
         ::close(pipefd[0]);
         // Left behind, it must not hold the terminal's or a pipe's end open.
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int fd : {0, 1, 2})
             ::dup2(null, fd);
-        const printout p = rankingprint(programdir, folder);
+        const printout p = work();
         const QByteArray all = QByteArray::number(p.code) + '\n' + QByteArray::number(p.out.size()) + '\n' + p.out
                                + p.err;
         for (qsizetype done = 0; done < all.size();) {
@@ -327,27 +436,38 @@ int printrankings(const QString &programdir, const QString &folder, int deadline
     if (!ended) {
         // Left behind; it ends by itself should the server ever answer.
         ::kill(child, SIGKILL);
-        const QString where = folder.isEmpty() ? QDir::toNativeSeparators(programdir) : folder;
         out(QStringLiteral(u"成績一覧のあるファイルサーバーが応答しません。\nフォルダー：%1\n").arg(where), stderr);
-        return 1;
+        return std::nullopt;
     }
     ::waitpid(child, nullptr, 0);
     const qsizetype first = got.indexOf('\n');
     const qsizetype second = got.indexOf('\n', first + 1);
     if (first < 0 || second < 0)
-        return 1;
-    const int code = got.left(first).toInt();
+        return std::nullopt;
+    printout p;
+    p.code = got.left(first).toInt();
     const qsizetype outsize = got.mid(first + 1, second - first - 1).toLongLong();
     const QByteArray text = got.mid(second + 1);
-    std::fwrite(text.constData(), 1, size_t(std::min(outsize, text.size())), stdout);
-    if (text.size() > outsize)
-        std::fwrite(text.constData() + outsize, 1, size_t(text.size() - outsize), stderr);
-    return code;
+    p.out = text.left(outsize);
+    p.err = text.mid(outsize);
+    return p;
 }
 
 int setupclass(const commandline &line)
 {
     const classroom::outcome done = classroom::setup(line.classfolder, line.group, line.setting);
+    for (const QString &l : done.lines)
+        out(l + u'\n', stdout);
+    std::fflush(stdout);
+    if (done.ok)
+        return 0;
+    out(done.refusal + u'\n', stderr);
+    return 1;
+}
+
+int pointatclass(const commandline &line)
+{
+    const useclass::outcome done = useclass::use(line.classfolder);
     for (const QString &l : done.lines)
         out(l + u'\n', stdout);
     std::fflush(stdout);

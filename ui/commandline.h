@@ -3,10 +3,20 @@
 // The game's command line, read before any window or display is touched:
 //
 //   tovak [--rankings FOLDER] [--timefactor F]    the game
-//   tovak --print-rankings [--rankings FOLDER]    the four best-five lists as text
+//   tovak --print-rankings [--details] [--rankings FOLDER]
+//                                                 the four best-five lists as text; with
+//                                                 --details who saved each place, where, when
+//   tovak --new-term [--yes] [--rankings FOLDER]  the lists cleared, a backup written first
+//   tovak --backup FILE [--rankings FOLDER]       the lists to FILE in the 900-byte format
+//   tovak --restore FILE [--yes] [--rankings FOLDER]
+//                                                 FILE made the lists, the old ones backed up
 //   tovak --setup-class FOLDER GROUP [--no-setting]
 //                                                 a class folder made or repaired (root)
+//   tovak --use-class FOLDER                      this computer pointed at a class folder (root)
 //   tovak --help | --version
+//
+// The help's text is written once, here; the manual page (tovak.1) is made
+// from it at build time (manpage()).
 //
 // Qt's own options (-platform NAME, -display NAME, -style NAME, -reverse, ...,
 // with one dash or two) are passed over here and left for the application
@@ -14,10 +24,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct commandline {
-    enum job { play, say, printrankings, setupclass };
+    enum job { play, say, printrankings, setupclass, newterm, backup, restore, useclass };
     job what = play;
     // say: the text to print, to standard output when code is 0 (help,
     // version), else to standard error (a mistake); the program then ends
@@ -25,7 +36,10 @@ struct commandline {
     int code = 0;
     QString message;
     QString folder;      // --rankings, else the system-wide setting, else empty; absolute
-    QString classfolder; // --setup-class FOLDER, absolute
+    QString classfolder; // --setup-class FOLDER, --use-class FOLDER, absolute
+    QString file;        // --backup FILE, --restore FILE, absolute
+    bool details = false; // --print-rankings --details
+    bool yes = false;     // --yes: no question asked
     QString group;       // --setup-class GROUP
     bool setting = true; // false with --no-setting
     // --timefactor: extra time asked for by whoever starts the game, one of
@@ -37,6 +51,9 @@ struct commandline {
 // needed. The system-wide setting is read with the application's organisation
 // and name, so those must be set first.
 commandline readcommandline(const QStringList &arguments);
+
+// The manual page tovak(1) in man(7) markup, from the same words as the help.
+QString manpage(const QString &version);
 
 // Columns that text takes in a monospace terminal: two for a wide or
 // full-width character, one for the others.
@@ -54,6 +71,27 @@ QString rankingtable(const QString &path, const QStringList &names, const QList<
 // no display.
 int printrankings(const QString &programdir, const QString &folder, int deadlinems);
 
+// What a command's file work hands back: the exit code and what goes to
+// standard output and to standard error.
+struct printout {
+    int code = 0;
+    QByteArray out, err;
+};
+
+// Runs work in a child process and hands back what it returned, so that a
+// file server that stops answering (a file call that not even a kill ends)
+// cannot keep the command from ending: past deadlinems, a line naming where
+// to standard error, and nothing.
+std::optional<printout> inchild(const QString &where, int deadlinems, const std::function<printout()> &work);
+
+// p.out to standard output, p.err to standard error; p.code, or 1 for
+// nothing.
+int print(const std::optional<printout> &p);
+
 // --setup-class: classroom::setup(), what it did to standard output, 0; a
 // refusal to standard error, 1.
 int setupclass(const commandline &line);
+
+// --use-class: useclass::use(), what it found and did to standard output, 0;
+// a refusal to standard error, 1.
+int pointatclass(const commandline &line);

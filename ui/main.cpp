@@ -14,6 +14,7 @@
 #include "ranking.h"
 #include "rankplace.h"
 #include "settings.h"
+#include "teacher.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -80,6 +81,19 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         return setupclass(line);
     }
+    case commandline::useclass: {
+        QCoreApplication core(argc, argv);
+        return pointatclass(line);
+    }
+    case commandline::newterm: {
+        QCoreApplication core(argc, argv);
+        return teacher::newterm(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
+    }
+    case commandline::backup: {
+        QCoreApplication core(argc, argv);
+        return teacher::backup(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
+    }
+    case commandline::restore:
     case commandline::play:
         break;
     }
