@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -329,6 +330,46 @@ private slots:
                                      u"--no-setting"_s, u"--use-class フォルダー"_s, u"--timefactor 倍率"_s,
                                      u"-h, --help"_s, u"-v, --version"_s}));
         QVERIFY(l.message.contains(u"-platform"_s)); // and Qt's options are named as taken
+    }
+
+    // The manual page, as man shows it in a terminal of 80 columns: every
+    // option of the help with its words, the help's notes under them, no
+    // warning from groff (a line it could not break, a stray request).
+    void theManualPageShowsWhatTheHelpSays()
+    {
+        if (QStandardPaths::findExecutable(u"man"_s).isEmpty())
+            QSKIP("needs man (Debian package man-db)");
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LANG"_s, u"C.UTF-8"_s);
+        env.insert(u"MANWIDTH"_s, u"80"_s);
+        env.insert(u"MAN_KEEP_FORMATTING"_s, QString());
+        man.setProcessEnvironment(env);
+        man.start(u"man"_s, {u"--warnings"_s, u"-l"_s, QStringLiteral(MANPAGE)});
+        QVERIFY(man.waitForFinished(20000));
+        QCOMPARE(man.exitCode(), 0);
+        const QString err = QString::fromUtf8(man.readAllStandardError());
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QString page = QString::fromUtf8(man.readAllStandardOutput());
+        page.remove(QRegularExpression(u".\b"_s)); // bold and underline as overstrikes
+        const auto flat = [](QString t) { return t.remove(QRegularExpression(u"\\s+"_s)); };
+        const QString all = flat(page);
+        const commandline help = readcommandline({u"tovak"_s, u"--help"_s});
+        int options = 0;
+        for (const QString &line : help.message.split(u'\n')) {
+            if (line.startsWith(u"使い方"_s) || line.endsWith(u':') || line.contains(u"-platform"_s))
+                continue; // the man page has its own synopsis and headings; Qt's options are not ours
+            if (line.startsWith(u"  -"_s)) {
+                ++options;
+                const qsizetype gap = line.indexOf(u"  "_s, 2);
+                const QString words = line.mid(2, gap - 2).trimmed();
+                QVERIFY2(page.contains(u"\n       "_s + words + u'\n') || page.contains(u"\n       "_s + words + u"  "_s),
+                         qPrintable(words));
+            }
+            QVERIFY2(all.contains(flat(line)), qPrintable(line));
+        }
+        QVERIFY(options >= 10);
+        QVERIFY2(page.startsWith(u"TOVAK(1)"_s), qPrintable(page.left(80)));
     }
 
     void wideCharactersTakeTwoColumns_data()

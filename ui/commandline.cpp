@@ -127,6 +127,10 @@ QString roff(QString t)
     t.replace(u'-', QStringLiteral("\\-"));
     if (t.startsWith(u'.') || t.startsWith(u'\''))
         t.prepend(QStringLiteral("\\&"));
+    // groff breaks lines only at spaces, and Japanese has few: a line may
+    // also break after a comma, a full stop or a closing bracket.
+    for (const char16_t c : {u'、', u'。', u'）', u'・'})
+        t.replace(QChar(c), QString(QChar(c)) + QStringLiteral("\\:"));
     return t;
 }
 
@@ -163,7 +167,9 @@ int columns(const QString &text)
 
 QString manpage(const QString &version)
 {
-    QString m = QStringLiteral(".TH TOVAK 1 \"\" \"tovak %1\" \"\"\n").arg(roff(version));
+    // Left-aligned: justifying a Japanese line stretches its few spaces; and
+    // no hyphens put into file names.
+    QString m = QStringLiteral(".TH TOVAK 1 \"\" \"tovak %1\" \"\"\n.ad l\n.nh\n").arg(roff(version));
     m += QStringLiteral(u".SH 名前\ntovak \\- ") + roff(QString::fromUtf16(summary)) + u'\n';
     m += QStringLiteral(u".SH 書式\n.B tovak\n[\\fIオプション\\fR]\n");
     m += QStringLiteral(u".SH 説明\n")
@@ -174,10 +180,11 @@ QString manpage(const QString &version)
     m += QStringLiteral(u".SH オプション\n");
     for (const option &o : options) {
         const QStringList words = QString::fromUtf16(o.words).split(u' ');
-        QString head = QStringLiteral("\\fB") + roff(words.first()) + QStringLiteral("\\fR");
-        for (qsizetype i = 1; i < words.size(); ++i)
-            head += QStringLiteral(" \\fI") + roff(words[i]) + QStringLiteral("\\fR");
-        m += QStringLiteral(".TP\n") + head + u'\n' + roff(QString::fromUtf16(o.what)) + u'\n';
+        QStringList head;
+        for (const QString &w : words)
+            head << (w.startsWith(u'-') ? QStringLiteral("\\fB") : QStringLiteral("\\fI")) + roff(w)
+                        + QStringLiteral("\\fR");
+        m += QStringLiteral(".TP\n") + head.join(u' ') + u'\n' + roff(QString::fromUtf16(o.what)) + u'\n';
     }
     m += QStringLiteral(".PP\n") + roff(QString::fromUtf16(teachers)) + u'\n';
     m += QStringLiteral(u".SH 終了ステータス\n") + roff(QString::fromUtf16(statuses)) + u'\n';
