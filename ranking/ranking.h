@@ -75,6 +75,9 @@ public:
     bool pending() const;
     // True while a load, commit or reset runs its file work.
     bool saving() const;
+    // From the load's file work: whether this account may reset here (in a
+    // class folder, only the folder's owner or root); true until then.
+    bool mayreset() const { return reseter; }
     // The name of a slot as the list shows it: up to its first zero character.
     QString shownname(int slot) const;
 
