@@ -266,16 +266,9 @@ private slots:
             QSKIP("only root can open the window as a pupil of a class folder");
         const gid_t group = 61000;
         ranked r;
-        QVERIFY(::chmod(QFile::encodeName(r.dir.path()).constData(), 0755) == 0);
-        const QString folder = r.dir.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, group) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03775) == 0);
-        const QString list = folder + QStringLiteral("/tovak.rnk");
-        write(list, record(field("Top       "), 30));
-        QVERIFY(::chown(QFile::encodeName(list).constData(), 0, group) == 0);
-        QVERIFY(::chmod(QFile::encodeName(list).constData(), 0664) == 0);
-        r.folder = folder;
+        const QString list = makeclassfolder(r.dir.path(), group, record(field("Top       "), 30));
+        QVERIFY(!list.isEmpty());
+        r.folder = QFileInfo(list).path();
         // The whole process as the pupil, its file thread included, while
         // the window is open.
         const gid_t groups[] = {group};

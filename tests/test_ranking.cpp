@@ -857,17 +857,12 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root can run the window as a pupil in a class folder");
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-        const QString folder = top.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, group) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03775) == 0);
-        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
-        write(path, earlierfile(blanktail()));
+        const QString path = makeclassfolder(top.path(), group, earlierfile(blanktail()));
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
         QVERIFY(rankstore::prepare(path));
-        for (const QString &made : {path, path + QStringLiteral(".d"), path + QStringLiteral(".d/base")})
+        for (const QString &made : {path + QStringLiteral(".d"), path + QStringLiteral(".d/base")})
             QVERIFY(::chown(QFile::encodeName(made).constData(), 0, group) == 0);
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0664) == 0);
         QVERIFY(::chmod(QFile::encodeName(path + QStringLiteral(".d")).constData(), 03775) == 0);
         const struct group *gr = ::getgrgid(group);
         const QString name = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(group);
@@ -895,14 +890,9 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root can run the window as a pupil in a class folder");
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-        const QString folder = top.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 61000) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03775) == 0);
-        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
-        write(path, earlierfile(blanktail()));
-        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 61000) == 0 && ::chmod(QFile::encodeName(path).constData(), 0664) == 0);
+        const QString path = makeclassfolder(top.path(), 61000, earlierfile(blanktail()));
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
         QVERIFY(rankstore::prepare(path));
         QVERIFY(::chown(QFile::encodeName(path + QStringLiteral(".d")).constData(), 0, 61000) == 0);
 
