@@ -175,6 +175,17 @@ QString uniquename()
 
 const QString temporary = QStringLiteral("tmp.");
 
+QString randomhex()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// A temporary name: nothing in it tells what the file will be called.
+QString temporaryname()
+{
+    return temporary + randomhex();
+}
+
 // Where a list's files are, checked.
 struct site {
     QString list, folder, entries;
@@ -249,17 +260,49 @@ QString in(const site &s, const QString &name)
     return s.entries + QLatin1Char('/') + name;
 }
 
+// Whether the file at f is this game's own, byte for byte: 0; EEXIST when
+// something else stands there (its owner in blocker), ENOENT when nothing
+// does. Given its mode once it is found to be so.
+int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blocker)
+{
+    int fd = -1;
+    struct stat st;
+    const int o = rankio::openexisting(f, O_RDONLY, fd, st);
+    if (o == ENOENT)
+        return ENOENT;
+    if (o != 0) {
+        struct stat l;
+        if (rankio::statpath(f, l) != 0)
+            return o;
+        blocker = l.st_uid;
+        return EEXIST;
+    }
+    QByteArray there;
+    const int r = rankio::readall(fd, bytes.size() + 1, there);
+    const bool mine = r == 0 && st.st_uid == ::geteuid() && there == bytes;
+    if (mine)
+        ::fchmod(fd, mode);
+    rankio::closefile(fd);
+    if (r != 0 && !mine)
+        return r;
+    blocker = st.st_uid;
+    return mine ? 0 : EEXIST;
+}
+
 // Writes bytes as a new file named final inside folder, under a temporary
-// name first. 0, or the errno of the step that failed; unsure tells that
-// the commit point failed where it may still take effect.
+// name first that only this account can read (its bytes name the final
+// name), published without replacing anything. Stored only when what then
+// stands at final is this file byte for byte. 0, or the errno of the step
+// that failed: EEXIST with blocker the owner of what stands at final;
+// unsure tells that the commit point failed where it may still take effect.
 int putnew(const QString &folder, const QString &tmp, const QString &final, const QByteArray &bytes, mode_t mode,
-           bool replace, bool &unsure)
+           bool &unsure, uid_t &blocker)
 {
     unsure = false;
     const QByteArray t = native(folder + QLatin1Char('/') + tmp);
     const QByteArray f = native(folder + QLatin1Char('/') + final);
     int fd = -1;
-    if (const int e = rankio::createnew(t, mode, fd))
+    if (const int e = rankio::createnew(t, 0600, fd))
         return e;
     int e = rankio::writeall(fd, bytes);
     if (!e)
@@ -269,24 +312,31 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
         rankio::removefile(t);
         return e;
     }
-    e = rankio::publish(t, f, replace);
-    if (e == EEXIST && !replace) {
+    e = rankio::publish(t, f, false);
+    // A network client may not show a new name at once: asked again then.
+    const int mine = patient([&] { return isours(f, bytes, mode, blocker); },
+                             e == 0 ? std::initializer_list<int>{EIO, ESTALE, EAGAIN, ENOENT}
+                                    : std::initializer_list<int>{EIO, ESTALE, EAGAIN});
+    if (mine == 0) {
+        // A link left the temporary name behind where its unlink failed.
         rankio::removefile(t);
-        return e;
+        rankio::syncfolder(native(folder));
+        return 0;
     }
-    if (e) {
-        // Did the rename happen after all (its answer lost on the way)?
-        struct stat st;
-        if (rankio::statpath(f, st) == 0)
-            return 0;
-        // Once the temporary name is gone no rename of it can land later;
-        // if it is gone and the file is not there, nobody can say.
-        const int r = rankio::removefile(t);
-        unsure = r != 0;
-        return e;
+    if (mine == EEXIST) {
+        rankio::removefile(t);
+        return EEXIST;
     }
-    rankio::syncfolder(native(folder));
-    return 0;
+    if (e == 0) {
+        // Renamed, yet not to be found: nobody can say where it went.
+        unsure = true;
+        return mine;
+    }
+    // Once the temporary name is gone no rename of it can land later; if it
+    // is gone and the file is not there, nobody can say.
+    const int r = rankio::removefile(t);
+    unsure = r != 0;
+    return e;
 }
 
 mode_t listmode(const site &s)
@@ -299,8 +349,9 @@ bool makelist(site &s, const QByteArray &bytes, failure *why)
 {
     bool unsure = false;
     const QString name = QFileInfo(s.list).fileName();
-    const int e = putnew(s.folder, QStringLiteral(".") + name + QLatin1Char('.') + uniquename() + QStringLiteral(".tmp"),
-                         name, bytes, listmode(s), false, unsure);
+    uid_t blocker = 0;
+    const int e = putnew(s.folder, QStringLiteral(".") + name + QLatin1Char('.') + randomhex() + QStringLiteral(".tmp"),
+                         name, bytes, listmode(s), unsure, blocker);
     if (e && e != EEXIST)
         return fail(why, s.folder, QStringLiteral("making the list"), s.list, e);
     s.haslist = true;
@@ -376,7 +427,7 @@ int baseindex(const QString &n)
 bool storename(const QString &n)
 {
     return !n.startsWith(temporary) && n.size() < 120
-           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
+           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")) || n.endsWith(QLatin1String(".s")));
 }
 
 // Reads the folder of entries. A file of the store is never rewritten, so
@@ -429,6 +480,8 @@ bool scan(const site &s, scanned &out, failure *why)
         if (!got)
             continue;
         got->owner = st.st_uid;
+        got->made = st.st_mtime;
+        got->changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         got->trusted = st.st_uid == me || st.st_uid == 0 || st.st_uid == s.entriesst.st_uid;
         if (b >= 0) {
             if (got->what == rankentry::basekind && b < bestbase) {
@@ -438,6 +491,8 @@ bool scan(const site &s, scanned &out, failure *why)
             continue;
         }
         if (got->what == rankentry::basekind || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
+            continue;
+        if (rankentry::isreset(*got) && !n.endsWith(got->what == rankentry::resetkind ? QLatin1String(".r") : QLatin1String(".s")))
             continue;
         out.names.insert(n);
         out.entries.push_back(std::move(*got));
@@ -461,13 +516,18 @@ rankentry::resetrule resetrule(const site &s)
 rankfile::records found(const site &s, const scanned &got)
 {
     if (got.base)
-        return got.base->base;
+        return rankentry::sane(got.base->base);
     if (!got.entries.empty()) {
         rankfile::records blanks;
         blanks.fill(rankfile::blank());
         return blanks;
     }
-    return rankfile::parse(listhead(s));
+    return rankentry::sane(rankfile::parse(listhead(s)));
+}
+
+rankfile::records merged(const site &s, const scanned &got, std::array<int, rankfile::readslots> *from = nullptr)
+{
+    return rankentry::merge(found(s, got), got.entries, resetrule(s), from);
 }
 
 // The base: the list as it stands before the first commit, made once. Two
@@ -492,8 +552,8 @@ bool makebase(site &s, scanned &got, failure *why)
         b.file = basename(got.freebase);
         b.base = rankfile::parse(listhead(s));
         bool unsure = false;
-        const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file, rankentry::encode(b),
-                             0444, false, unsure);
+        uid_t blocker = 0;
+        const int e = putnew(s.entries, temporaryname(), b.file, rankentry::encode(b), 0444, unsure, blocker);
         if (e && e != EEXIST) {
             if (unsure || !refusedforamoment(e) || refused == int(std::size(waits)))
                 return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
@@ -509,8 +569,52 @@ bool makebase(site &s, scanned &got, failure *why)
     return true;
 }
 
-// Writes the list file in place when it differs from bytes; makes it where
-// missing (not in a named folder).
+// Whether this process can put a new file in the list's place that keeps
+// its owner, group and mode: its owner's (or root's) own, in a folder where
+// a rename may replace it. Anyone else writes it in place.
+bool mayreplace(const site &s, const struct stat &st)
+{
+    const uid_t me = ::geteuid();
+    return (me == 0 || st.st_uid == me) && accesserror(s.folder, W_OK | X_OK) == 0;
+}
+
+// The largest list put in place by a new file: an earlier version's few
+// bytes past record 75 are carried over; anything bigger (a sparse file a
+// pupil made huge) is written in place.
+constexpr qsizetype replaceable = 4096;
+
+// The list as a new file (made in the folder of entries, where the litter
+// of a killed save is cleared) renamed over the old one, so that a reader
+// who has it open (an earlier version reads it record by record) keeps one
+// whole list: 0, or the errno of the step that failed, the old list
+// untouched. Whatever stands past bytes in the old list stays.
+int replacelist(const site &s, const QByteArray &bytes, const QByteArray &old, const struct stat &st)
+{
+    if (!s.hasentries || st.st_size > replaceable)
+        return EFBIG;
+    const QByteArray t = native(in(s, temporaryname()));
+    int fd = -1;
+    if (const int e = rankio::createnew(t, st.st_mode & 07777, fd))
+        return e;
+    int e = ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
+    if (!e)
+        e = rankio::writeall(fd, bytes + old.mid(bytes.size()));
+    if (!e)
+        e = rankio::syncfile(fd);
+    rankio::closefile(fd);
+    if (!e)
+        e = rankio::publish(t, native(s.list), true);
+    if (e) {
+        rankio::removefile(t);
+        return e;
+    }
+    rankio::syncfolder(native(s.folder));
+    return 0;
+}
+
+// Writes the list file when it differs from bytes: replaced where that keeps
+// it as it was, else in place; makes it where missing (not in a named
+// folder).
 bool writelist(site &s, const QByteArray &bytes, failure *why)
 {
     int fd = -1;
@@ -525,11 +629,14 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
         return blocked(why, s.folder, QStringLiteral("writing the list"), s.list, refusedlink, st);
     }
     QByteArray now;
-    int w = rankio::readall(fd, bytes.size(), now);
-    if (!w && now != bytes) {
-        w = rankio::writeall(fd, bytes);
-        if (!w)
-            w = rankio::syncfile(fd);
+    int w = rankio::readall(fd, replaceable + 1, now);
+    if (!w && now.left(bytes.size()) != bytes) {
+        // A second hard link would keep the old list: written in place.
+        if (st.st_nlink > 1 || !mayreplace(s, st) || replacelist(s, bytes, now, st) != 0) {
+            w = rankio::writeall(fd, bytes);
+            if (!w)
+                w = rankio::syncfile(fd);
+        }
     }
     rankio::closefile(fd);
     return w == 0 || fail(why, s.folder, QStringLiteral("writing the list"), s.list, w);
@@ -540,7 +647,7 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
 void refresh(site &s, scanned &got)
 {
     for (int round = 0; round < 3; ++round) {
-        const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+        const QByteArray bytes = rankfile::compose(merged(s, got));
         failure why;
         if (!writelist(s, bytes, &why)) {
             std::fprintf(stderr, "tovak: rewriting %s failed: %s\n", qPrintable(s.list), std::strerror(why.error));
@@ -562,39 +669,63 @@ void prune(const site &s, scanned &got)
     for (const entry &e : got.entries)
         if (e.owner == me || mayremoveall)
             mine.insert(e.file);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::set<QString> gone;
-    for (const QString &n : rankentry::removable(got.entries, resetrule(s)))
+    for (const QString &n : rankentry::removable(got.entries, resetrule(s), now))
         if (mine.count(n) && rankio::removefile(native(in(s, n))) == 0)
             gone.insert(n);
     std::erase_if(got.entries, [&](const entry &e) { return gone.count(e.file) > 0; });
     for (const QString &n : gone)
         got.names.remove(n);
 
-    const QStringList &names = got.all;
-    const qint64 daybefore = QDateTime::currentSecsSinceEpoch() - 86400;
-    for (const QString &n : std::as_const(names)) {
-        if (!n.startsWith(temporary) || n.mid(temporary.size(), 11).toLongLong() > daybefore)
+    for (const QString &n : std::as_const(got.all)) {
+        if (!n.startsWith(temporary))
             continue;
         struct stat st;
-        if (rankio::statpath(native(in(s, n)), st) == 0 && st.st_uid == me && S_ISREG(st.st_mode))
+        if (rankio::statpath(native(in(s, n)), st) == 0 && (st.st_uid == me || mayremoveall) && S_ISREG(st.st_mode)
+            && now - st.st_mtime >= rankentry::settled)
             rankio::removefile(native(in(s, n)));
     }
 }
 
-// Adds one entry: under a temporary name, whole and on disk, then renamed to
-// its own name, the commit point.
+// The end of an entry's name.
+QString suffix(rankentry::kind k)
+{
+    return k == rankentry::commitkind ? QStringLiteral(".e")
+           : k == rankentry::resetkind ? QStringLiteral(".r")
+                                       : QStringLiteral(".s");
+}
+
+// Adds one entry, whole and on disk, under a name of its own that nothing
+// else took: where another account's file stands at the name, a fresh name
+// is tried.
 outcome add(site &s, scanned &got, entry e, failure *why)
 {
-    e.counter = rankentry::nextcounter(got.entries);
-    const QString u = uniquename();
-    e.file = u + (e.what == rankentry::commitkind ? QStringLiteral(".e") : QStringLiteral(".r"));
+    const rankentry::position at = rankentry::next(got.entries, resetrule(s));
+    e.counter = rankentry::isreset(e) ? at.reset : at.counter;
+    e.after = at.after;
     bool unsure = false;
     int err = 0;
-    for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
-        ::usleep(useconds_t(wait) * 1000);
-        err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
-        if (!err || unsure || !refusedforamoment(err))
+    uid_t blocker = 0;
+    constexpr int names = 5;
+    for (int name = 0; name < names; ++name) {
+        e.file = uniquename() + suffix(e.what);
+        for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
+            ::usleep(useconds_t(wait) * 1000);
+            err = putnew(s.entries, temporaryname(), e.file, rankentry::encode(e), 0444, unsure, blocker);
+            if (!err || unsure || err == EEXIST || !refusedforamoment(err))
+                break;
+        }
+        if (err != EEXIST)
             break;
+    }
+    if (err == EEXIST) {
+        fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
+        if (why) {
+            why->blocker = in(s, e.file);
+            why->owner = ownername(blocker);
+        }
+        return outcome::failed;
     }
     if (err) {
         fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
@@ -602,6 +733,11 @@ outcome add(site &s, scanned &got, entry e, failure *why)
     }
     e.owner = ::geteuid();
     e.trusted = true;
+    e.made = QDateTime::currentSecsSinceEpoch();
+    if (struct stat st; rankio::statpath(native(in(s, e.file)), st) == 0) {
+        e.made = st.st_mtime;
+        e.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
     got.names.insert(e.file);
     got.entries.push_back(e);
     prune(s, got);
@@ -631,18 +767,23 @@ bool read(const listfile &l, rankfile::records &out, failure *why)
     scanned got;
     if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
         return false;
-    out = rankentry::merge(found(s, got), got.entries, resetrule(s));
+    out = merged(s, got);
     return true;
 }
 
 outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, failure *why)
 {
+    const QByteArray field = name.left(rankfile::namesize).leftJustified(rankfile::namesize, ' ');
+    // What no game can make would not count: never written.
+    if (range < 0 || range > 3 || score < 0 || score > rankentry::topscore || !rankentry::printable(field)) {
+        fail(why, folderof(QFileInfo(l.path).absoluteFilePath()), QStringLiteral("checking the entry"), l.path, EINVAL);
+        return outcome::failed;
+    }
     site s;
     scanned got;
     if (!ready(l, s, got, why))
         return outcome::failed;
-    rankfile::records now = rankentry::merge(found(s, got), got.entries, resetrule(s));
-    const QByteArray field = name.left(rankfile::namesize).leftJustified(rankfile::namesize, ' ');
+    rankfile::records now = merged(s, got);
     if (rankfile::place(now, range, score, field) < 0)
         return outcome::pushedout;
     entry e;
@@ -653,10 +794,13 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
     return add(s, got, e, why);
 }
 
-outcome reset(const listfile &l, failure *why)
+namespace {
+
+// A reset or a restore: only by who may reset.
+outcome blankout(const listfile &l, entry e, failure *why, const std::function<bool(const site &, const scanned &)> &first)
 {
     // A place that cannot take it fails as such, whoever asks.
-    if (site first; !locate(l, first, why) || !check(first, true, why))
+    if (site at; !locate(l, at, why) || !check(at, true, why))
         return outcome::failed;
     failure may;
     if (!mayreset(l, &may)) {
@@ -666,11 +810,98 @@ outcome reset(const listfile &l, failure *why)
     }
     site s;
     scanned got;
-    if (!ready(l, s, got, why))
+    if (!ready(l, s, got, why) || !first(s, got))
         return outcome::failed;
+    return add(s, got, std::move(e), why);
+}
+
+// Writes bytes as the file at path, whole: a new file renamed over whatever
+// stood there.
+bool writecopy(const QString &path, const QByteArray &bytes, const QString &folder, failure *why)
+{
+    const QString at = QFileInfo(path).absoluteFilePath();
+    const QByteArray t = native(folderof(at) + QStringLiteral("/.") + QFileInfo(at).fileName() + QLatin1Char('.')
+                                + randomhex() + QStringLiteral(".tmp"));
+    int fd = -1;
+    int e = rankio::createnew(t, 0644, fd);
+    if (e)
+        return fail(why, folder, QStringLiteral("writing the backup"), at, e);
+    e = rankio::writeall(fd, bytes);
+    if (!e)
+        e = rankio::syncfile(fd);
+    rankio::closefile(fd);
+    if (!e)
+        e = rankio::publish(t, native(at), true);
+    if (e) {
+        rankio::removefile(t);
+        return fail(why, folder, QStringLiteral("writing the backup"), at, e);
+    }
+    rankio::syncfolder(native(folderof(at)));
+    return true;
+}
+
+// The parts of an entry's name: "<seconds>.<microseconds>.<pid>.<random>.<host>.<kind>".
+QDateTime nametime(const QString &file)
+{
+    const QStringList p = file.split(u'.');
+    bool s = false, u = false;
+    const qint64 secs = p.value(0).toLongLong(&s);
+    const qint64 us = p.value(1).toLongLong(&u);
+    if (p.size() < 6 || !s || !u)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000 + us / 1000, Qt::UTC);
+}
+
+QString namehost(const QString &file)
+{
+    const QStringList p = file.split(u'.');
+    return p.size() >= 6 ? p[p.size() - 2] : QString();
+}
+
+} // namespace
+
+outcome reset(const listfile &l, failure *why)
+{
     entry e;
     e.what = rankentry::resetkind;
-    return add(s, got, e, why);
+    return blankout(l, e, why, [](const site &, const scanned &) { return true; });
+}
+
+outcome restore(const listfile &l, const QByteArray &bytes, const QString &backup, failure *why)
+{
+    entry e;
+    e.what = rankentry::restorekind;
+    e.base = rankentry::sane(rankfile::parse(bytes));
+    return blankout(l, e, why, [&](const site &s, const scanned &got) {
+        return backup.isEmpty() || writecopy(backup, rankfile::compose(merged(s, got)), s.folder, why);
+    });
+}
+
+bool details(const listfile &l, rankfile::records &out, QList<origin> &from, failure *why)
+{
+    out.fill(rankfile::blank());
+    from.clear();
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
+        return false;
+    std::array<int, rankfile::readslots> source;
+    out = merged(s, got, &source);
+    for (int slot = 0; slot < rankfile::resetslots; ++slot) {
+        origin o;
+        if (source[slot] >= 0) {
+            const entry &e = got.entries[std::size_t(source[slot])];
+            o.account = ownername(e.owner);
+            o.host = namehost(e.file);
+            o.time = nametime(e.file);
+            // A game names its file by the time it saves it: a name far from
+            // when the file was written was chosen by hand.
+            const bool timely = o.time.isValid() && qAbs(o.time.toSecsSinceEpoch() - e.made) <= rankentry::settled;
+            o.from = timely && !o.host.isEmpty() ? origin::game : origin::foreign;
+        }
+        from << o;
+    }
+    return true;
 }
 
 bool writable(const listfile &l, failure *why)
@@ -704,7 +935,7 @@ bool refresh(const listfile &l, failure *why)
     scanned got;
     if (!locate(l, s, why) || !check(s, false, why) || !s.hasentries || !scan(s, got, why))
         return false;
-    const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+    const QByteArray bytes = rankfile::compose(merged(s, got));
     const qsizetype used = rankfile::readslots * rankfile::recordsize;
     if (listhead(s).left(used) == bytes.left(used))
         return true;
