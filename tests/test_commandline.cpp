@@ -8,6 +8,7 @@
 #include "stoppedserver.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -234,6 +236,14 @@ private slots:
         QTest::newRow("a backup, to a file of the working folder")
             << QStringList{"--backup", "term1.rnk", "--rankings", "/srv/x"}
             << "backup 0 [/srv/x] [] [] setting file=@/term1.rnk";
+        QTest::newRow("a restore without the question")
+            << QStringList{"--restore=/root/b.rnk", "--yes", "--rankings", "/srv/x"}
+            << "restore 0 [/srv/x] [] [] setting file=/root/b.rnk yes";
+        QTest::newRow("who saved what") << QStringList{"--print-rankings", "--details"}
+                                        << "printrankings 0 [] [] [] setting details";
+        QTest::newRow("--details alone") << QStringList{"--details"} << "say 2 [] [] [] setting";
+        QTest::newRow("a restore and a new term at once")
+            << QStringList{"--restore", "b.rnk", "--new-term"} << "say 2 [] [] [] setting";
         QTest::newRow("this computer pointed at a class folder")
             << QStringList{"--use-class", "/srv/tovak/"} << "useclass 0 [] [/srv/tovak] [] setting";
         QTest::newRow("a backup without its file") << QStringList{"--backup"} << "say 2 [] [] [] setting";
@@ -325,8 +335,9 @@ private slots:
             words << line.mid(2, gap - 2);
         }
         QCOMPARE(columns.size(), 1);
-        QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--new-term"_s,
-                                     u"--backup ファイル"_s, u"--yes"_s, u"--setup-class フォルダー グループ"_s,
+        QCOMPARE(words, (QStringList{u"--rankings フォルダー"_s, u"--print-rankings"_s, u"--details"_s, u"--new-term"_s,
+                                     u"--backup ファイル"_s, u"--restore ファイル"_s, u"--yes"_s,
+                                     u"--setup-class フォルダー グループ"_s,
                                      u"--no-setting"_s, u"--use-class フォルダー"_s, u"--timefactor 倍率"_s,
                                      u"-h, --help"_s, u"-v, --version"_s}));
         QVERIFY(l.message.contains(u"-platform"_s)); // and Qt's options are named as taken
@@ -584,15 +595,49 @@ private slots:
     }
 
     // The teacher's commands on a class folder made by the set-up, run by
-    // root, by the folder's owner and by a pupil of the group: the first
-    // two may, the pupil is told why not and nothing changes.
+    // root and by the folder's owner.
     void theTeachersCommands_data()
     {
         QTest::addColumn<QString>("who");
-        QTest::addColumn<bool>("may");
-        QTest::newRow("root") << u"root"_s << true;
-        QTest::newRow("the folder's owner") << u"owner"_s << true;
-        QTest::newRow("a pupil of the group") << u"pupil"_s << false;
+        QTest::newRow("root") << u"root"_s;
+        QTest::newRow("the folder's owner") << u"owner"_s;
+    }
+
+    // A pupil of the group is told, for each of them, that it is the
+    // teacher's, and nothing is read out, written or changed.
+    void everyTeachersCommandIsRefusedToAPupilAndChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args"); // FILE for a file of the pupil's own folder
+        QTest::newRow("a new term") << QStringList{u"--new-term"_s, u"--yes"_s};
+        QTest::newRow("a backup") << QStringList{u"--backup"_s, u"FILE"_s};
+        QTest::newRow("a restore") << QStringList{u"--restore"_s, u"FILE"_s, u"--yes"_s};
+        QTest::newRow("who saved what") << QStringList{u"--print-rankings"_s, u"--details"_s};
+    }
+    void everyTeachersCommandIsRefusedToAPupilAndChangesNothing()
+    {
+        QFETCH(QStringList, args);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder and run the command as a pupil");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString file = c.outfolder(u"pupil"_s) + u"/mine.rnk"_s;
+        const bool restoring = args.contains(u"--restore"_s);
+        if (restoring)
+            write(file, record("Pupil     ", 50));
+        args.replaceInStrings(u"FILE"_s, file);
+        const QString before = c.held();
+        const QByteArray list = contents(c.list);
+        const ran r = run(args + QStringList{u"--rankings"_s, c.folder}, {}, {}, c.as(u"pupil"_s));
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty()); // not even the question
+        QVERIFY2(r.err.contains(u"このコマンドは先生のもので、root か成績一覧のフォルダーの持ち主（root）だけが使えます。"
+                                u"このアカウント（%1）では使えません。"_s.arg(pupiluid))
+                     && r.err.contains(u"フォルダー：%1\n"_s.arg(c.folder)),
+                 qPrintable(r.err));
+        QCOMPARE(c.held(), before);
+        QCOMPARE(contents(c.list), list);
+        QVERIFY(c.backups().isEmpty());
+        QCOMPARE(QFileInfo::exists(file), restoring);
     }
 
     // A new term: a backup beside the list first, which reads back as the
@@ -601,23 +646,13 @@ private slots:
     void aNewTermKeepsABackupThenClearsTheLists()
     {
         QFETCH(QString, who);
-        QFETCH(bool, may);
         if (geteuid() != 0)
-            QSKIP("needs root, to set up a class folder and run the command as its owner and as a pupil");
+            QSKIP("needs root, to set up a class folder and run the command as its owner");
         classfolder c;
         QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
         const QString before = c.held();
         QVERIFY2(before.contains(u"Mio"_s) && before.contains(u"Ren"_s), qPrintable(before));
         const ran r = run({u"--new-term"_s, u"--yes"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
-        if (!may) {
-            QCOMPARE(r.code, 1);
-            QVERIFY2(r.err.contains(u"先生"_s) && r.err.contains(u"このアカウント（%1）では使えません"_s.arg(pupiluid)),
-                     qPrintable(r.err));
-            QVERIFY(r.out.isEmpty());
-            QCOMPARE(c.held(), before);
-            QVERIFY(c.backups().isEmpty());
-            return;
-        }
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QCOMPARE(c.backups().size(), 1);
         const QString backup = c.folder + u'/' + c.backups().first();
@@ -666,19 +701,12 @@ private slots:
     void aBackupReadsBackAsTheListAndOverwritesNothing()
     {
         QFETCH(QString, who);
-        QFETCH(bool, may);
         if (geteuid() != 0)
-            QSKIP("needs root, to set up a class folder and run the command as its owner and as a pupil");
+            QSKIP("needs root, to set up a class folder and run the command as its owner");
         classfolder c;
         QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
         const QString file = c.outfolder(who) + u"/1学期.rnk"_s;
         const ran r = run({u"--backup"_s, file, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
-        if (!may) {
-            QCOMPARE(r.code, 1);
-            QVERIFY2(r.err.contains(u"このアカウント（%1）では使えません"_s.arg(pupiluid)), qPrintable(r.err));
-            QVERIFY(!QFileInfo::exists(file));
-            return;
-        }
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(file), qPrintable(r.out));
         const QByteArray bytes = contents(file);
@@ -690,6 +718,158 @@ private slots:
         QCOMPARE(again.code, 1);
         QVERIFY2(again.err.contains(u"%1 はもうあります"_s.arg(file)), qPrintable(again.err));
         QCOMPARE(contents(file), bytes);
+    }
+
+    // A restore: the backup's lists become the class list exactly as the
+    // game reads them, the list before it kept as a backup; games go on
+    // saving over it.
+    void aRestoreBringsTheBackedUpListBackExactly_data() { theTeachersCommands_data(); }
+    void aRestoreBringsTheBackedUpListBackExactly()
+    {
+        QFETCH(QString, who);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder and run the command as its owner");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString file = c.outfolder(u"root"_s) + u"/1学期.rnk"_s;
+        QCOMPARE(run({u"--backup"_s, file, u"--rankings"_s, c.folder}).code, 0);
+        ::chmod(QFile::encodeName(c.outfolder(u"root"_s)).constData(), 0755);
+        const QString backedup = c.held();
+        QVERIFY(c.save(0, 45, u"Sou"_s));
+        QVERIFY(c.save(3, 12, u"Kai"_s));
+        const QString before = c.held();
+        QVERIFY(before != backedup);
+
+        const ran r = run({u"--restore"_s, file, u"--yes"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(c.held(), backedup);
+        QCOMPARE(contents(c.list), contents(file)); // the 900-byte list as earlier versions read it
+        QCOMPARE(c.backups().size(), 1);
+        const QString kept = c.folder + u'/' + c.backups().first();
+        QVERIFY2(r.out.contains(u"前の成績一覧の控えを書きました：%1\n"_s.arg(kept)), qPrintable(r.out));
+        QCOMPARE(classfolder::readslots(kept), before);
+        QVERIFY(c.save(1, 30, u"Aoi"_s));
+        const QString after = c.held();
+        QVERIFY2(after.contains(u"Aoi"_s) && after.contains(u"Mio"_s) && !after.contains(u"Sou"_s), qPrintable(after));
+    }
+
+    // What a restore takes: a list of at most 900 bytes in a regular file,
+    // read as the game reads a list of that length (an earlier version's,
+    // one only ever reset); anything else is refused with the reason and the
+    // list is left as it was, with no backup made.
+    void aRestoreTakesOnlyAListFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // the file's
+        QTest::addColumn<QString>("kind");     // "file", "none", "folder", "fifo"
+        QTest::addColumn<QString>("said");     // a part of the refusal; empty: restored
+        QTest::addColumn<QString>("first");    // then slot 0 as the game reads it
+        QByteArray earlier = record("\x82\xe2\x82\xdc\x82\xbe    ", 48); // やまだ, code page 932
+        for (int s = 1; s < 75; ++s)
+            earlier += record(QByteArray(10, ' '), 0);
+        QByteArray reset;
+        for (int s = 0; s < 11; ++s)
+            reset += record(QByteArray(10, ' '), 0);
+        QTest::newRow("an earlier version's list") << earlier << u"file"_s << QString() << u"0 48 やまだ    "_s;
+        QTest::newRow("a list only ever reset, 132 bytes") << reset << u"file"_s << QString() << u"0 0           "_s;
+        QTest::newRow("one record") << record("Aki       ", 42) << u"file"_s << QString() << u"0 42 Aki       "_s;
+        QTest::newRow("empty") << QByteArray() << u"file"_s << u"空のファイルです"_s << QString();
+        QTest::newRow("longer than a list") << (earlier + 'x') << u"file"_s << u"900 バイトより大きい"_s << QString();
+        QTest::newRow("no such file") << QByteArray() << u"none"_s << u"ファイルがありません"_s << QString();
+        QTest::newRow("a folder") << QByteArray() << u"folder"_s << u"ふつうのファイルではありません"_s << QString();
+        QTest::newRow("a FIFO") << QByteArray() << u"fifo"_s << u"ふつうのファイルではありません"_s << QString();
+    }
+    void aRestoreTakesOnlyAListFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QFETCH(QString, first);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString file = c.outfolder(u"root"_s) + u"/list.rnk"_s;
+        if (kind == u"file"_s)
+            write(file, bytes);
+        if (kind == u"folder"_s)
+            QVERIFY(QDir().mkdir(file));
+        if (kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        const QString before = c.held();
+        const ran r = run({u"--restore"_s, file, u"--yes"_s, u"--rankings"_s, c.folder});
+        if (!said.isEmpty()) {
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(said) && r.err.contains(file), qPrintable(r.err));
+            QCOMPARE(c.held(), before);
+            QVERIFY(c.backups().isEmpty());
+            return;
+        }
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(c.held().section(u'\n', 0, 0), first);
+        QVERIFY(!c.held().contains(u"Mio"_s));
+        QCOMPARE(contents(c.list).size(), 900);
+    }
+
+    // Without --yes the backup's lists are shown, then the question; only y
+    // restores.
+    void aRestoreShowsTheBackupAndAsks()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QString file = c.outfolder(u"root"_s) + u"/aki.rnk"_s;
+        write(file, record("Aki       ", 42));
+        const QString before = c.held();
+        const ran no = run({u"--restore"_s, file, u"--rankings"_s, c.folder}, {}, {}, {}, "n\n");
+        QCOMPARE(no.code, 1);
+        QVERIFY2(no.out.startsWith(u"成績一覧　%1\n"_s.arg(file)) && no.out.contains(u"  1  Aki"_s + QString(10, u' ') + u"42"_s)
+                     && no.out.contains(u"この控えを成績一覧 %1 にもどします。"_s.arg(c.list)),
+                 qPrintable(no.out));
+        QCOMPARE(c.held(), before);
+        const ran yes = run({u"--restore"_s, file, u"--rankings"_s, c.folder}, {}, {}, {}, "y\n");
+        QCOMPARE(yes.code, 0);
+        QVERIFY(c.held().startsWith(u"0 42 Aki"_s));
+    }
+
+    // Who saved what: each place a game saved with the account, the
+    // computer and the time of its save; a place restored from a backup as
+    // being from the list before.
+    void theDetailsNameTheAccountComputerAndTimeOfEachPlace_data() { theTeachersCommands_data(); }
+    void theDetailsNameTheAccountComputerAndTimeOfEachPlace()
+    {
+        QFETCH(QString, who);
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder and run the command as its owner");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const QDateTime saved = QDateTime::currentDateTime();
+        const ran r = run({u"--print-rankings"_s, u"--details"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        char host[256] = {};
+        QCOMPARE(::gethostname(host, sizeof host - 1), 0);
+        const QStringList lines = r.out.split(u'\n');
+        const QRegularExpression place(u"^  1  (Mio|Ren) +(\\d+)  (\\S+)  (\\S+)  (\\S+ \\S+)$"_s);
+        int found = 0;
+        for (const QString &line : lines) {
+            const QRegularExpressionMatch m = place.match(line);
+            if (!m.hasMatch())
+                continue;
+            ++found;
+            QCOMPARE(m.captured(3), QString::number(pupiluid)); // no name for the account on this machine
+            QCOMPARE(m.captured(4), QString::fromLocal8Bit(host));
+            const QDateTime at = QDateTime::fromString(m.captured(5), u"yyyy-MM-dd HH:mm:ss"_s);
+            QVERIFY2(at.isValid() && qAbs(at.secsTo(saved)) < 120, qPrintable(line));
+        }
+        QVERIFY2(found == 2, qPrintable(r.out));
+        // Empty places say nothing after their score.
+        QVERIFY2(lines.contains(u"  2"_s + QString(16, u' ') + u"0"_s), qPrintable(r.out));
+
+        const QString file = c.outfolder(u"root"_s) + u"/aki.rnk"_s;
+        write(file, record("Aki       ", 42));
+        QCOMPARE(run({u"--restore"_s, file, u"--yes"_s, u"--rankings"_s, c.folder}).code, 0);
+        const ran restored = run({u"--print-rankings"_s, u"--details"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
+        QVERIFY2(restored.out.contains(u"  1  Aki"_s + QString(10, u' ') + u"42  前からの一覧\n"_s), qPrintable(restored.out));
     }
 
     // This computer pointed at a class folder: the setting written only for

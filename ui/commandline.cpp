@@ -82,9 +82,11 @@ struct option {
 const option options[] = {
     {u"--rankings フォルダー", u"成績一覧（tovak.rnk）を置くフォルダー"},
     {u"--print-rankings", u"成績一覧（４つの範囲のベスト５）を文字で出して終わる"},
+    {u"--details", u"--print-rankings で、それぞれの記録のアカウント・コンピューター・時刻も出す（先生）"},
     {u"--new-term", u"新しい学期：控えを書いてから成績一覧を消去する（先生）"},
     {u"--backup ファイル", u"成績一覧の控えをファイルに書く（900 バイト、前の版でも読める形。先生）"},
-    {u"--yes", u"--new-term で、たずねずに進める"},
+    {u"--restore ファイル", u"控えのファイルを成績一覧にもどす。今の一覧は控えに残す（先生）"},
+    {u"--yes", u"--new-term と --restore で、たずねずに進める"},
     {u"--setup-class フォルダー グループ", u"クラスで使う共有フォルダーを作る・直す（root で）"},
     {u"--no-setting", u"--setup-class で、システムの設定を書かない"},
     {u"--use-class フォルダー", u"このコンピューターでクラスのフォルダーを使う設定を書く（root で）"},
@@ -214,11 +216,14 @@ commandline readcommandline(const QStringList &arguments)
     const QCommandLineOption setup(QStringLiteral("setup-class"));
     const QCommandLineOption nosetting(QStringLiteral("no-setting"));
     const QCommandLineOption extra(QStringLiteral("timefactor"), QString(), QStringLiteral("factor"));
+    const QCommandLineOption details(QStringLiteral("details"));
     const QCommandLineOption newterm(QStringLiteral("new-term"));
     const QCommandLineOption backup(QStringLiteral("backup"), QString(), QStringLiteral("file"));
+    const QCommandLineOption restore(QStringLiteral("restore"), QString(), QStringLiteral("file"));
     const QCommandLineOption yes(QStringLiteral("yes"));
     const QCommandLineOption useclass(QStringLiteral("use-class"), QString(), QStringLiteral("folder"));
-    parser.addOptions({help, version, rankings, print, setup, nosetting, extra, newterm, backup, yes, useclass});
+    parser.addOptions({help, version, rankings, print, setup, nosetting, extra, details, newterm, backup, restore, yes,
+                       useclass});
     parser.addPositionalArgument(QStringLiteral("words"), QString());
 
     if (!parser.parse(withoutqt(arguments))) {
@@ -255,7 +260,7 @@ commandline readcommandline(const QStringList &arguments)
     QStringList jobs;
     const std::pair<const QCommandLineOption *, const char *> named[] = {
         {&print, "--print-rankings"}, {&setup, "--setup-class"}, {&newterm, "--new-term"},
-        {&backup, "--backup"},        {&useclass, "--use-class"}};
+        {&backup, "--backup"},        {&restore, "--restore"},   {&useclass, "--use-class"}};
     for (const auto &[o, name] : named)
         if (parser.isSet(*o))
             jobs << QLatin1String(name);
@@ -268,7 +273,7 @@ commandline readcommandline(const QStringList &arguments)
             return mistake(QStringLiteral(u"--setup-class のあとにフォルダーとグループを書きます"));
         if (parser.isSet(useclass) && !words.isEmpty())
             return mistake(QStringLiteral(u"知らない言葉です: %1").arg(words.first()));
-        if (parser.isSet(rankings) || parser.isSet(extra) || parser.isSet(yes)
+        if (parser.isSet(rankings) || parser.isSet(extra) || parser.isSet(details) || parser.isSet(yes)
             || (parser.isSet(useclass) && parser.isSet(nosetting)))
             return mistake(QStringLiteral(u"%1 とほかのオプションは一緒に使えません").arg(name));
         if (parser.isSet(setup)) {
@@ -286,8 +291,10 @@ commandline readcommandline(const QStringList &arguments)
         return mistake(QStringLiteral(u"--no-setting は --setup-class と一緒に使います"));
     if (!words.isEmpty())
         return mistake(QStringLiteral(u"知らない言葉です: %1").arg(words.first()));
-    if (parser.isSet(yes) && !parser.isSet(newterm))
-        return mistake(QStringLiteral(u"--yes は --new-term と一緒に使います"));
+    if (parser.isSet(details) && !parser.isSet(print))
+        return mistake(QStringLiteral(u"--details は --print-rankings と一緒に使います"));
+    if (parser.isSet(yes) && !parser.isSet(newterm) && !parser.isSet(restore))
+        return mistake(QStringLiteral(u"--yes は --new-term か --restore と一緒に使います"));
     if (!jobs.isEmpty() && parser.isSet(extra))
         return mistake(QStringLiteral(u"--timefactor は %1 と一緒に使えません").arg(jobs[0]));
     if (parser.isSet(print))
@@ -298,6 +305,11 @@ commandline readcommandline(const QStringList &arguments)
         line.what = commandline::backup;
         line.file = absolute(parser.value(backup));
     }
+    if (parser.isSet(restore)) {
+        line.what = commandline::restore;
+        line.file = absolute(parser.value(restore));
+    }
+    line.details = parser.isSet(details);
     line.yes = parser.isSet(yes);
     if (parser.isSet(extra)) {
         line.timefactor = settings::parsefactor(parser.value(extra));
@@ -312,7 +324,7 @@ commandline readcommandline(const QStringList &arguments)
     return line;
 }
 
-QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores)
+QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores, const QStringList &notes)
 {
     constexpr int namecolumns = 10; // a name field is 10 bytes of code page 932, at most a column each
     QString t = QStringLiteral(u"成績一覧　%1\n").arg(QDir::toNativeSeparators(path));
@@ -322,10 +334,43 @@ QString rankingtable(const QString &path, const QStringList &names, const QList<
             const QString name = names.value(5 * r + p);
             t += QStringLiteral("  %1  ").arg(p + 1) + name
                  + QString(std::max(0, namecolumns - columns(name)), u' ')
-                 + QStringLiteral("  %1\n").arg(scores.value(5 * r + p), 3);
+                 + QStringLiteral("  %1").arg(scores.value(5 * r + p), 3)
+                 + (notes.value(5 * r + p).isEmpty() ? QString() : QStringLiteral("  ") + notes.value(5 * r + p))
+                 + u'\n';
         }
     }
     return t;
+}
+
+QString listtext(const QString &path, const rankfile::records &table, const QStringList &notes)
+{
+    QStringList names;
+    QList<int> scores;
+    for (int s = 0; s < 20; ++s) {
+        QString name = rankfile::decodename(table[s].name);
+        while (name.endsWith(u' ') || name.endsWith(QChar(0x3000)))
+            name.chop(1);
+        names << name;
+        scores << table[s].score;
+    }
+    return rankingtable(path, names, scores, notes);
+}
+
+printout storefailure(const QString &what, const rankstore::listfile &list, const rankstore::failure &why)
+{
+    printout p;
+    p.code = 1;
+    // A named folder without its list: a share that is not mounted, say.
+    QString reason = why.error == ENOENT && why.path == list.path ? notes::nolist() : notes::reason(why.error);
+    if (!why.blocker.isEmpty())
+        reason = notes::blockedby(reason, why.blocker, why.owner);
+    const QString where = why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder;
+    p.err = QStringLiteral(u"%1\nフォルダー：%2\n理由：%3\n").arg(what, where, reason).toLocal8Bit()
+            + QStringLiteral("tovak: %1 %2: %3\n")
+                  .arg(why.step, why.path.isEmpty() ? list.path : why.path,
+                       QString::fromLocal8Bit(std::strerror(why.error)))
+                  .toLocal8Bit();
+    return p;
 }
 
 namespace {
@@ -339,32 +384,13 @@ namespace {
 
 printout rankingprint(const QString &programdir, const QString &folder)
 {
-    printout p;
     const rankstore::listfile list(rankingpath(rankplace(programdir, folder)), !folder.isEmpty());
     rankfile::records table;
     rankstore::failure why;
-    if (!rankstore::read(list, table, &why)) {
-        const QString where = why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder;
-        // A named folder without its list: a share that is not mounted, say.
-        const QString reason = why.error == ENOENT && why.path == list.path ? notes::nolist() : notes::reason(why.error);
-        p.code = 1;
-        p.err = QStringLiteral(u"成績一覧を読めませんでした。\nフォルダー：%1\n理由：%2\n").arg(where, reason).toLocal8Bit()
-                + QStringLiteral("tovak: reading the rankings failed: %1 %2: %3\n")
-                      .arg(why.step, why.path.isEmpty() ? list.path : why.path,
-                           QString::fromLocal8Bit(std::strerror(why.error)))
-                      .toLocal8Bit();
-        return p;
-    }
-    QStringList names;
-    QList<int> scores;
-    for (int s = 0; s < 20; ++s) {
-        QString name = rankfile::decodename(table[s].name);
-        while (name.endsWith(u' ') || name.endsWith(QChar(0x3000)))
-            name.chop(1);
-        names << name;
-        scores << table[s].score;
-    }
-    p.out = rankingtable(list.path, names, scores).toLocal8Bit();
+    if (!rankstore::read(list, table, &why))
+        return storefailure(QStringLiteral(u"成績一覧を読めませんでした。"), list, why);
+    printout p;
+    p.out = listtext(list.path, table).toLocal8Bit();
     return p;
 }
 
@@ -460,9 +486,11 @@ std::optional<printout> inchild(const QString &where, int deadlinems, const std:
     return p;
 }
 
-int setupclass(const commandline &line)
+namespace {
+// What a root command did to standard output, a refusal to standard error.
+template<class outcome>
+int told(const outcome &done)
 {
-    const classroom::outcome done = classroom::setup(line.classfolder, line.group, line.setting);
     for (const QString &l : done.lines)
         out(l + u'\n', stdout);
     std::fflush(stdout);
@@ -471,15 +499,14 @@ int setupclass(const commandline &line)
     out(done.refusal + u'\n', stderr);
     return 1;
 }
+} // namespace
+
+int setupclass(const commandline &line)
+{
+    return told(classroom::setup(line.classfolder, line.group, line.setting));
+}
 
 int pointatclass(const commandline &line)
 {
-    const useclass::outcome done = useclass::use(line.classfolder);
-    for (const QString &l : done.lines)
-        out(l + u'\n', stdout);
-    std::fflush(stdout);
-    if (done.ok)
-        return 0;
-    out(done.refusal + u'\n', stderr);
-    return 1;
+    return told(useclass::use(line.classfolder));
 }

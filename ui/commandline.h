@@ -22,6 +22,9 @@
 // with one dash or two) are passed over here and left for the application
 // object, which takes them out of argv itself.
 
+#include "rankfile.h"
+#include "rankstore.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -60,9 +63,15 @@ QString manpage(const QString &version);
 int columns(const QString &text);
 
 // The four ranges' best five as a table for a terminal or a printer: the
-// list's file, then per range a heading and rank, name and score. names and
-// scores: slots 0..19, the names as the list shows them.
-QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores);
+// list's file, then per range a heading and rank, name and score, and the
+// slot's note after it where one is given. names, scores and notes: slots
+// 0..19, the names as the list shows them.
+QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores,
+                     const QStringList &notes = {});
+
+// rankingtable() of a list's records, the names as the list shows them with
+// their trailing blanks cut.
+QString listtext(const QString &path, const rankfile::records &table, const QStringList &notes = {});
 
 // --print-rankings: the table of the list the game would use (rankingpath()
 // of programdir and folder) to standard output, 0; when it cannot be read,
@@ -83,6 +92,11 @@ struct printout {
 // cannot keep the command from ending: past deadlinems, a line naming where
 // to standard error, and nothing.
 std::optional<printout> inchild(const QString &where, int deadlinems, const std::function<printout()> &work);
+
+// A store call that failed, for the terminal: what, then the folder and the
+// reason in the teacher's words; then the step, the path and strerror() for
+// whoever looks further. Code 1.
+printout storefailure(const QString &what, const rankstore::listfile &list, const rankstore::failure &why);
 
 // p.out to standard output, p.err to standard error; p.code, or 1 for
 // nothing.

@@ -75,6 +75,8 @@ int main(int argc, char *argv[])
         return say(line);
     case commandline::printrankings: {
         QCoreApplication core(argc, argv);
+        if (line.details)
+            return teacher::details(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
         return printrankings(QCoreApplication::applicationDirPath(), line.folder, ranking::deadlinems);
     }
     case commandline::setupclass: {
@@ -93,7 +95,10 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         return teacher::backup(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
     }
-    case commandline::restore:
+    case commandline::restore: {
+        QCoreApplication core(argc, argv);
+        return teacher::restore(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
+    }
     case commandline::play:
         break;
     }

@@ -1,7 +1,6 @@
 #include "teacher.h"
 
 #include "notice.h"
-#include "question.h"
 #include "rankfile.h"
 #include "rankio.h"
 #include "rankplace.h"
@@ -12,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace teacher {
@@ -41,21 +42,6 @@ QString folderof(const rankstore::listfile &list, const rankstore::failure &why)
     return why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder;
 }
 
-// What failed, in the teacher's words, then the step, the path and errno for
-// whoever looks further.
-printout failed(const QString &what, const rankstore::listfile &list, const rankstore::failure &why)
-{
-    printout p;
-    p.code = 1;
-    QString reason = why.error == ENOENT && why.path == list.path ? notes::nolist() : notes::reason(why.error);
-    if (!why.blocker.isEmpty())
-        reason = notes::blockedby(reason, why.blocker, why.owner);
-    p.err = local(QStringLiteral(u"%1\nフォルダー：%2\n理由：%3\n").arg(what, folderof(list, why), reason))
-            + local(QStringLiteral("tovak: %1 %2: %3\n")
-                        .arg(why.step, why.path.isEmpty() ? list.path : why.path,
-                             QString::fromLocal8Bit(std::strerror(why.error))));
-    return p;
-}
 
 // Empty when this account may change the list; else what it is told.
 std::optional<printout> refused(const rankstore::listfile &list)
@@ -64,13 +50,12 @@ std::optional<printout> refused(const rankstore::listfile &list)
     if (rankstore::mayreset(list, &why))
         return std::nullopt;
     if (why.error != EPERM)
-        return failed(QStringLiteral(u"成績一覧のフォルダーを調べられませんでした。"), list, why);
+        return storefailure(QStringLiteral(u"成績一覧のフォルダーを調べられませんでした。"), list, why);
     printout p;
     p.code = 1;
-    p.err = local(QStringLiteral(u"このコマンドは、先生（成績一覧のフォルダーの持ち主%1）か root だけが使えます。"
+    p.err = local(QStringLiteral(u"このコマンドは先生のもので、root か成績一覧のフォルダーの持ち主%1だけが使えます。"
                                  u"このアカウント（%2）では使えません。\nフォルダー：%3\n何も変えていません。\n")
-                      .arg(why.owner.isEmpty() ? QString() : QStringLiteral(u"、") + why.owner, me(),
-                           folderof(list, why)));
+                      .arg(why.owner.isEmpty() ? QString() : u'（' + why.owner + u'）', me(), folderof(list, why)));
     return p;
 }
 
@@ -97,7 +82,7 @@ printout writebackup(const rankstore::listfile &list, QString &written)
     rankfile::records table;
     rankstore::failure why;
     if (!rankstore::read(list, table, &why))
-        return failed(QStringLiteral(u"成績一覧を読めないので、控えを書けませんでした。何も消していません。"), list, why);
+        return storefailure(QStringLiteral(u"成績一覧を読めないので、控えを書けませんでした。何も消していません。"), list, why);
     for (int tries = 0; tries < 5; ++tries) {
         const QString name = backupname(list.path);
         const int e = writenew(name, rankfile::compose(table));
@@ -108,7 +93,7 @@ printout writebackup(const rankstore::listfile &list, QString &written)
             why.step = QStringLiteral("writing the backup");
             why.path = name;
             why.error = e;
-            return failed(QStringLiteral(u"控えを書けませんでした。何も消していません。"), list, why);
+            return storefailure(QStringLiteral(u"控えを書けませんでした。何も消していません。"), list, why);
         }
         written = name;
         return p;
@@ -195,14 +180,14 @@ int newterm(const commandline &line, const QString &programdir, int deadlinems, 
             p.out += local(QStringLiteral(u"成績一覧を消去しました。新しい学期です：%1\n").arg(list.path));
             return p;
         case rankstore::outcome::unsure: {
-            printout f = failed(QStringLiteral(u"消去できたかどうか、わかりません（ファイルサーバーとのつながり）。"
+            printout f = storefailure(QStringLiteral(u"消去できたかどうか、わかりません（ファイルサーバーとのつながり）。"
                                                u"tovak --print-rankings で確かめてください。"),
                                 list, why);
             f.out = p.out;
             return f;
         }
         default: {
-            printout f = failed(QStringLiteral(u"成績一覧を消去できませんでした。記録は元のままです。"), list, why);
+            printout f = storefailure(QStringLiteral(u"成績一覧を消去できませんでした。記録は元のままです。"), list, why);
             f.out = p.out;
             return f;
         }
@@ -219,7 +204,7 @@ int backup(const commandline &line, const QString &programdir, int deadlinems)
         rankfile::records table;
         rankstore::failure why;
         if (!rankstore::read(list, table, &why))
-            return failed(QStringLiteral(u"成績一覧を読めませんでした。"), list, why);
+            return storefailure(QStringLiteral(u"成績一覧を読めませんでした。"), list, why);
         printout p;
         const int e = writenew(line.file, rankfile::compose(table));
         if (e == EEXIST) {
@@ -233,6 +218,136 @@ int backup(const commandline &line, const QString &programdir, int deadlinems)
         } else {
             p.out = local(QStringLiteral(u"成績一覧 %1 の控えを書きました：%2\n").arg(list.path, line.file));
         }
+        return p;
+    }));
+}
+
+namespace {
+
+// A teacher's list file: at most the 900 bytes of a list, a regular file.
+constexpr qsizetype listbytes = 900;
+
+printout readlistfile(const QString &file, QByteArray &bytes)
+{
+    printout p;
+    int fd = -1;
+    struct stat st;
+    int e = rankio::openexisting(QFile::encodeName(file), O_RDONLY, fd, st);
+    if (e == 0) {
+        e = rankio::readall(fd, listbytes + 1, bytes);
+        rankio::closefile(fd);
+    }
+    p.code = 1;
+    if (e != 0)
+        p.err = local(QStringLiteral(u"%1 を読めません。\n理由：%2\n")
+                          .arg(file, e == ENOENT ? QStringLiteral(u"ファイルがありません")
+                                     : e == rankio::notregular ? QStringLiteral(u"ふつうのファイルではありません")
+                                                               : notes::reason(e)));
+    else if (bytes.isEmpty())
+        p.err = local(QStringLiteral(u"%1 は空のファイルです。成績一覧の控えではありません"
+                                     u"（成績一覧を空にするには tovak --new-term）。\n")
+                          .arg(file));
+    else if (bytes.size() > listbytes)
+        p.err = local(QStringLiteral(u"%1 は 900 バイトより大きいので、成績一覧の控えではありません。\n").arg(file));
+    else
+        p.code = 0;
+    return p;
+}
+
+QString when(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+// What the teacher reads after a place's score.
+QString originnote(const rankfile::record &r, const rankstore::origin &o)
+{
+    QStringList known;
+    for (const QString &k : {o.account, o.host, when(o.time)})
+        if (!k.isEmpty())
+            known << k;
+    switch (o.from) {
+    case rankstore::origin::game:
+        return known.join(QStringLiteral("  "));
+    case rankstore::origin::foreign:
+        return QStringLiteral(u"ゲームの記録ではありません") + (known.isEmpty() ? QString() : u'（' + known.join(u'、') + u'）');
+    case rankstore::origin::base:
+        break;
+    }
+    const bool empty = r.score == 0 && rankfile::decodename(r.name).trimmed().remove(QChar(0)).isEmpty();
+    return empty ? QString() : QStringLiteral(u"前からの一覧");
+}
+
+} // namespace
+
+int restore(const commandline &line, const QString &programdir, int deadlinems, FILE *answers)
+{
+    const std::optional<printout> checked = inchild(where(line, programdir), deadlinems, [&] {
+        const rankstore::listfile list = thelist(line, programdir);
+        if (const std::optional<printout> no = refused(list))
+            return *no;
+        QByteArray bytes;
+        printout p = readlistfile(line.file, bytes);
+        if (p.code == 0)
+            p.out = local(list.path) + '\n' + bytes;
+        return p;
+    });
+    if (!checked || checked->code != 0)
+        return print(checked);
+    const std::pair<QString, QByteArray> got = split(checked->out);
+    const QString &path = got.first;
+    const QByteArray &bytes = got.second;
+    if (!line.yes) {
+        const QString shown = listtext(line.file, rankfile::parse(bytes));
+        if (!ask(shown + QStringLiteral(u"\nこの控えを成績一覧 %1 にもどします。"
+                                        u"今の成績一覧は、先に同じフォルダーの控えに書きます。")
+                             .arg(path),
+                 answers))
+            return 1;
+    }
+    return print(inchild(where(line, programdir), deadlinems, [&] {
+        const rankstore::listfile list = thelist(line, programdir);
+        const QString backup = backupname(list.path);
+        rankstore::failure why;
+        printout p;
+        switch (rankstore::restore(list, bytes, backup, &why)) {
+        case rankstore::outcome::stored:
+        case rankstore::outcome::unchanged:
+            p.out = local(QStringLiteral(u"前の成績一覧の控えを書きました：%1\n"
+                                         u"成績一覧を %2 のとおりにもどしました：%3\n")
+                              .arg(backup, line.file, list.path));
+            return p;
+        case rankstore::outcome::refused:
+            if (const std::optional<printout> no = refused(list))
+                return *no;
+            return storefailure(QStringLiteral(u"もどせませんでした。成績一覧は元のままです。"), list, why);
+        case rankstore::outcome::unsure:
+            return storefailure(QStringLiteral(u"もどせたかどうか、わかりません（ファイルサーバーとのつながり）。"
+                                         u"tovak --print-rankings で確かめてください。"),
+                          list, why);
+        default:
+            return storefailure(QStringLiteral(u"もどせませんでした。成績一覧は元のままです。"), list, why);
+        }
+    }));
+}
+
+int details(const commandline &line, const QString &programdir, int deadlinems)
+{
+    return print(inchild(where(line, programdir), deadlinems, [&] {
+        const rankstore::listfile list = thelist(line, programdir);
+        if (const std::optional<printout> no = refused(list))
+            return *no;
+        rankfile::records table;
+        QList<rankstore::origin> from;
+        rankstore::failure why;
+        if (!rankstore::details(list, table, from, &why))
+            return storefailure(QStringLiteral(u"成績一覧を読めませんでした。"), list, why);
+        QStringList notes;
+        for (int s = 0; s < 20; ++s)
+            notes << originnote(table[s], from.value(s));
+        printout p;
+        p.out = local(listtext(list.path, table, notes)
+                      + QStringLiteral(u"\n名前のあとは、保存したアカウント、コンピューター、時刻です。\n"));
         return p;
     }));
 }
