@@ -810,6 +810,27 @@ private slots:
         QCOMPARE(contents(c.list).size(), 900);
     }
 
+    // A list copied over tovak.rnk by hand is not what the game reads (the
+    // saves' entries are): the printed list says so, and how to restore it;
+    // a list the game wrote says nothing.
+    void aListCopiedOverTheFileByHandIsToldNotTaken()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to set up a class folder");
+        classfolder c;
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        const ran clean = run({u"--print-rankings"_s, u"--rankings"_s, c.folder});
+        QCOMPARE(clean.code, 0);
+        QVERIFY2(clean.err.isEmpty(), qPrintable(clean.err));
+        write(c.list, record("Aki       ", 42));
+        const ran copied = run({u"--print-rankings"_s, u"--rankings"_s, c.folder});
+        QCOMPARE(copied.code, 0);
+        QVERIFY2(copied.out.contains(u"  1  Mio"_s) && !copied.out.contains(u"Aki"_s), qPrintable(copied.out));
+        QVERIFY2(copied.err.startsWith(u"注意：%1 の中身は、ゲームが使う成績一覧（上の表）と違います。"_s.arg(c.list))
+                     && copied.err.contains(u"tovak --restore"_s),
+                 qPrintable(copied.err));
+    }
+
     // Without --yes the backup's lists are shown, then the question; only y
     // restores.
     void aRestoreShowsTheBackupAndAsks()

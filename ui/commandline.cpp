@@ -6,6 +6,7 @@
 #include "useclass.h"
 #include "question.h"
 #include "rankfile.h"
+#include "rankio.h"
 #include "rankplace.h"
 #include "rankstore.h"
 #include "notice.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -391,6 +393,24 @@ printout rankingprint(const QString &programdir, const QString &folder)
         return storefailure(QStringLiteral(u"成績一覧を読めませんでした。"), list, why);
     printout p;
     p.out = listtext(list.path, table).toLocal8Bit();
+    // The game reads the lists from the saves' entries, not from tovak.rnk:
+    // a tovak.rnk copied over it by hand would be ignored, then rewritten at
+    // the next view, unless the teacher is told.
+    int fd = -1;
+    struct stat st;
+    QByteArray onfile;
+    const QString real = rankstore::target(list.path);
+    if (!real.isEmpty() && rankio::openexisting(QFile::encodeName(real), O_RDONLY, fd, st) == 0) {
+        const int e = rankio::readall(fd, rankfile::readslots * rankfile::recordsize, onfile);
+        rankio::closefile(fd);
+        constexpr qsizetype compared = rankfile::readslots * rankfile::recordsize;
+        if (e == 0 && rankfile::compose(rankfile::parse(onfile)).left(compared) != rankfile::compose(table).left(compared))
+            p.err = QStringLiteral(u"注意：%1 の中身は、ゲームが使う成績一覧（上の表）と違います。"
+                                   u"手で写した tovak.rnk はゲームが使わず、次に成績一覧が開かれたときに書きなおされます。\n"
+                                   u"そのファイルの中身を成績一覧にするには、別の名前に写してから tovak --restore ファイル を使います。\n")
+                        .arg(list.path)
+                        .toLocal8Bit();
+    }
     return p;
 }
 
