@@ -134,6 +134,19 @@ QString where(const commandline &line, const QString &programdir)
     return line.folder.isEmpty() ? QDir::toNativeSeparators(programdir) : line.folder;
 }
 
+// work on the list, in a child, for who may change it; anyone else is
+// refused before it runs.
+std::optional<printout> asteacher(const commandline &line, const QString &programdir, int deadlinems,
+                                  const std::function<printout(const rankstore::listfile &)> &work)
+{
+    return inchild(where(line, programdir), deadlinems, [&] {
+        const rankstore::listfile list = thelist(line, programdir);
+        if (const std::optional<printout> no = refused(list))
+            return *no;
+        return work(list);
+    });
+}
+
 } // namespace
 
 QString backupname(const QString &list)
@@ -147,10 +160,7 @@ QString backupname(const QString &list)
 
 int newterm(const commandline &line, const QString &programdir, int deadlinems, FILE *answers)
 {
-    const std::optional<printout> checked = inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
-        if (const std::optional<printout> no = refused(list))
-            return *no;
+    const std::optional<printout> checked = asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         printout p;
         p.out = local(list.path) + '\n';
         return p;
@@ -164,10 +174,7 @@ int newterm(const commandline &line, const QString &programdir, int deadlinems, 
                     .arg(path),
                 answers))
         return 1;
-    return print(inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
-        if (const std::optional<printout> no = refused(list))
-            return *no;
+    return print(asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         QString backup;
         printout p = writebackup(list, backup);
         if (p.code != 0)
@@ -197,10 +204,7 @@ int newterm(const commandline &line, const QString &programdir, int deadlinems, 
 
 int backup(const commandline &line, const QString &programdir, int deadlinems)
 {
-    return print(inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
-        if (const std::optional<printout> no = refused(list))
-            return *no;
+    return print(asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         rankfile::records table;
         rankstore::failure why;
         if (!rankstore::read(list, table, &why))
@@ -282,10 +286,7 @@ QString originnote(const rankfile::record &r, const rankstore::origin &o)
 
 int restore(const commandline &line, const QString &programdir, int deadlinems, FILE *answers)
 {
-    const std::optional<printout> checked = inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
-        if (const std::optional<printout> no = refused(list))
-            return *no;
+    const std::optional<printout> checked = asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         QByteArray bytes;
         printout p = readlistfile(line.file, bytes);
         if (p.code == 0)
@@ -305,8 +306,7 @@ int restore(const commandline &line, const QString &programdir, int deadlinems, 
                  answers))
             return 1;
     }
-    return print(inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
+    return print(asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         const QString backup = backupname(list.path);
         rankstore::failure why;
         printout p;
@@ -318,8 +318,6 @@ int restore(const commandline &line, const QString &programdir, int deadlinems, 
                               .arg(backup, line.file, list.path));
             return p;
         case rankstore::outcome::refused:
-            if (const std::optional<printout> no = refused(list))
-                return *no;
             return storefailure(QStringLiteral(u"もどせませんでした。成績一覧は元のままです。"), list, why);
         case rankstore::outcome::unsure:
             return storefailure(QStringLiteral(u"もどせたかどうか、わかりません（ファイルサーバーとのつながり）。"
@@ -333,10 +331,7 @@ int restore(const commandline &line, const QString &programdir, int deadlinems, 
 
 int details(const commandline &line, const QString &programdir, int deadlinems)
 {
-    return print(inchild(where(line, programdir), deadlinems, [&] {
-        const rankstore::listfile list = thelist(line, programdir);
-        if (const std::optional<printout> no = refused(list))
-            return *no;
+    return print(asteacher(line, programdir, deadlinems, [&](const rankstore::listfile &list) {
         rankfile::records table;
         QList<rankstore::origin> from;
         rankstore::failure why;
