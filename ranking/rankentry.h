@@ -63,6 +63,7 @@ struct entry {
     kind what = commitkind;
     quint64 counter = 0;
     QString file;        // its own name, as it stands in the folder
+    QString folder;      // the folder it stands in
     int range = 0;       // 'E'
     i16 score = 0;       // 'E'
     QByteArray name;     // 'E': the 10-byte field

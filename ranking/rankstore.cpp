@@ -19,7 +19,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <set>
 #include <unistd.h>
@@ -194,7 +196,30 @@ struct site {
     bool named = false;
     bool haslist = false;
     bool hasentries = false;
+    // A class folder as the teacher's set-up leaves it: every account's
+    // entries in a folder of its own inside "accounts", which root keeps.
+    bool byaccount = false;
+    QString own; // where this process's entries go
 };
+
+const QString accountsname = QStringLiteral("accounts");
+
+// The most names read in one account's folder: more than a pupil's games
+// leave there in a day, so only a flood reaches it, and the flood then costs
+// every reader no more than this many files.
+constexpr int perfolder = 1000;
+
+QString accountfolder(const site &s, uid_t uid)
+{
+    return s.entries + QLatin1Char('/') + accountsname + QLatin1Char('/') + QString::number(uid);
+}
+
+// Whether the folder holding the account folders is one only root (or the
+// entries' owner) can change; one a pupil made in its place is not.
+bool keptbyroot(const struct stat &st, const struct stat &entries)
+{
+    return S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWGRP | S_IWOTH)) && (st.st_uid == 0 || st.st_uid == entries.st_uid);
+}
 
 bool locate(const listfile &l, site &s, failure *why)
 {
@@ -252,6 +277,27 @@ bool check(site &s, bool forwrite, failure *why)
         return blocked(why, s.folder,
                        forwrite ? QStringLiteral("writing the entries") : QStringLiteral("reading the entries"),
                        s.entries, a, s.entriesst);
+    s.own = s.entries;
+    struct stat a;
+    const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+    s.byaccount = rankio::statpath(native(accounts), a) == 0 && keptbyroot(a, s.entriesst);
+    if (!s.byaccount)
+        return true;
+    const uid_t me = ::geteuid();
+    if (me == 0 || me == a.st_uid) {
+        s.own = accounts;
+        return true;
+    }
+    s.own = accountfolder(s, me);
+    if (!forwrite)
+        return true;
+    // Made for each pupil by the teacher's set-up; nobody else can.
+    struct stat mine;
+    const int m = rankio::statpath(native(s.own), mine);
+    if (m != 0 || !S_ISDIR(mine.st_mode) || mine.st_uid != me)
+        return blocked(why, s.folder, QStringLiteral("finding this account's folder"), s.own, m ? m : EACCES, a);
+    if (const int w = accesserror(s.own, W_OK | X_OK))
+        return blocked(why, s.folder, QStringLiteral("writing this account's folder"), s.own, w, mine);
     return true;
 }
 
@@ -403,7 +449,8 @@ struct scanned {
     std::optional<entry> base;  // the base that counts
     int freebase = -1;          // the first base name nothing stands at
     QSet<QString> names;        // every name of a store file seen
-    QStringList all;            // every name in the folder
+    QStringList all;            // every name in the folder this process writes in
+    QList<uid_t> flooded;       // accounts whose folders hold more than is read
 };
 
 // The base is made once under "base"; should a game die while making it, or
@@ -430,7 +477,38 @@ bool storename(const QString &n)
            && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")) || n.endsWith(QLatin1String(".s")));
 }
 
-// Reads the folder of entries. A file of the store is never rewritten, so
+// Up to limit names in a folder (all when limit is 0), in the order the
+// folder gives them; flooded tells when there were more.
+int listsome(const QString &path, int limit, QStringList &names, bool &flooded)
+{
+    names.clear();
+    flooded = false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    errno = 0;
+    while (const dirent *e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (limit > 0 && names.size() == limit) {
+            flooded = true;
+            break;
+        }
+        names << QFile::decodeName(e->d_name);
+        errno = 0;
+    }
+    const int e = flooded ? 0 : errno;
+    ::closedir(d);
+    return e;
+}
+
+// Reads the folders of entries. A file of the store is never rewritten, so
 // one read before under the same name is taken from before instead of read
 // again.
 bool scan(const site &s, scanned &out, failure *why)
@@ -441,44 +519,50 @@ bool scan(const site &s, scanned &out, failure *why)
     out = scanned();
     if (!s.hasentries)
         return true;
-    QStringList names;
-    if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
-        return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
-    out.all = names;
     QHash<QString, const entry *> known;
     for (const entry &e : before)
-        known.insert(e.file, &e);
+        known.insert(e.folder + QLatin1Char('/') + e.file, &e);
     const uid_t me = ::geteuid();
     std::array<bool, basenames> taken{};
     int bestbase = basenames;
-    for (const QString &n : std::as_const(names)) {
-        const int b = baseindex(n);
+
+    // The entry, base or nothing at folder/n; owner, when not -1, the only
+    // account whose file counts there.
+    auto take = [&](const QString &folder, const QString &n, qint64 owner) {
+        const int b = folder == s.entries ? baseindex(n) : -1;
         if (b >= 0)
             taken[b] = true;
         if (b < 0 && !storename(n))
-            continue;
-        if (const auto k = known.constFind(n); k != known.constEnd()) {
+            return;
+        if (const auto k = known.constFind(folder + QLatin1Char('/') + n); k != known.constEnd()) {
             out.names.insert(n);
             out.entries.push_back(**k);
-            continue;
+            return;
         }
         if (b >= 0 && basebefore && basebefore->file == n && b < bestbase) {
             bestbase = b;
             out.base = basebefore;
-            continue;
+            return;
         }
         int fd = -1;
         struct stat st;
         // A file removed meanwhile, another account's unreadable file, a
         // FIFO, a link: none of them is an entry.
-        if (rankio::openexisting(native(in(s, n)), O_RDONLY, fd, st) != 0)
-            continue;
+        const int o = rankio::openexisting(native(folder + QLatin1Char('/') + n), O_RDONLY, fd, st);
+        if (o != 0) {
+            if (b >= 0 && o == ENOENT)
+                taken[b] = false;
+            return;
+        }
         QByteArray bytes;
-        const int e = st.st_size <= rankentry::maxsize ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : EFBIG;
+        const int e = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner))
+                          ? rankio::readall(fd, rankentry::maxsize + 1, bytes)
+                          : EFBIG;
         rankio::closefile(fd);
         std::optional<entry> got = e ? std::nullopt : rankentry::decode(bytes, n);
         if (!got)
-            continue;
+            return;
+        got->folder = folder;
         got->owner = st.st_uid;
         got->made = st.st_mtime;
         got->changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
@@ -488,18 +572,66 @@ bool scan(const site &s, scanned &out, failure *why)
                 bestbase = b;
                 out.base = got;
             }
-            continue;
+            return;
         }
         if (got->what == rankentry::basekind || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
-            continue;
+            return;
         if (rankentry::isreset(*got) && !n.endsWith(got->what == rankentry::resetkind ? QLatin1String(".r") : QLatin1String(".s")))
-            continue;
+            return;
         out.names.insert(n);
         out.entries.push_back(std::move(*got));
+    };
+
+    if (!s.byaccount) {
+        QStringList names;
+        if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+            return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+        out.all = names;
+        for (const QString &n : std::as_const(names))
+            take(s.entries, n, -1);
+    } else {
+        // The top folder, which pupils may fill with anything, is never
+        // listed: the base is looked for by its names.
+        for (int i = 0; i < basenames; ++i) {
+            taken[i] = true;
+            take(s.entries, basename(i), -1);
+        }
+        const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+        QStringList names;
+        bool flooded = false;
+        if (const int e = patient([&] { return listsome(accounts, 0, names, flooded); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+            return fail(why, s.folder, QStringLiteral("reading the entries"), accounts, e);
+        for (const QString &n : std::as_const(names)) {
+            bool digits = false;
+            const uint uid = n.toUInt(&digits);
+            if (!digits) {
+                take(accounts, n, -1);
+                continue;
+            }
+            const QString folder = accounts + QLatin1Char('/') + n;
+            struct stat st;
+            if (rankio::statpath(native(folder), st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+                continue;
+            QStringList mine;
+            bool full = false;
+            if (patient([&] { return listsome(folder, perfolder, mine, full); }) != 0)
+                continue;
+            if (full)
+                out.flooded << uid;
+            if (folder == s.own)
+                out.all = mine;
+            for (const QString &m : std::as_const(mine))
+                take(folder, m, uid);
+        }
+        if (s.own == accounts)
+            out.all = names;
     }
     for (int i = 0; i < basenames && out.freebase < 0; ++i)
         if (!taken[i])
             out.freebase = i;
+    for (uid_t u : std::as_const(out.flooded))
+        std::fprintf(stderr, "tovak: %s holds more than %d files of %s; only the first %d are read\n",
+                     qPrintable(accountfolder(s, u)), perfolder, qPrintable(ownername(u)), perfolder);
     return true;
 }
 
@@ -592,7 +724,7 @@ int replacelist(const site &s, const QByteArray &bytes, const QByteArray &old, c
 {
     if (!s.hasentries || st.st_size > replaceable)
         return EFBIG;
-    const QByteArray t = native(in(s, temporaryname()));
+    const QByteArray t = native(s.own + QLatin1Char('/') + temporaryname());
     int fd = -1;
     if (const int e = rankio::createnew(t, st.st_mode & 07777, fd))
         return e;
@@ -664,15 +796,16 @@ void refresh(site &s, scanned &got)
 void prune(const site &s, scanned &got)
 {
     const uid_t me = ::geteuid();
-    const bool mayremoveall = me == 0 || me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX);
-    std::set<QString> mine;
+    const bool mayremoveall =
+        me == 0 || (!s.byaccount && (me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX)));
+    QHash<QString, QString> mine; // name: its path
     for (const entry &e : got.entries)
         if (e.owner == me || mayremoveall)
-            mine.insert(e.file);
+            mine.insert(e.file, e.folder + QLatin1Char('/') + e.file);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::set<QString> gone;
     for (const QString &n : rankentry::removable(got.entries, resetrule(s), now))
-        if (mine.count(n) && rankio::removefile(native(in(s, n))) == 0)
+        if (mine.contains(n) && rankio::removefile(native(mine.value(n))) == 0)
             gone.insert(n);
     std::erase_if(got.entries, [&](const entry &e) { return gone.count(e.file) > 0; });
     for (const QString &n : gone)
@@ -681,10 +814,11 @@ void prune(const site &s, scanned &got)
     for (const QString &n : std::as_const(got.all)) {
         if (!n.startsWith(temporary))
             continue;
+        const QByteArray p = native(s.own + QLatin1Char('/') + n);
         struct stat st;
-        if (rankio::statpath(native(in(s, n)), st) == 0 && (st.st_uid == me || mayremoveall) && S_ISREG(st.st_mode)
+        if (rankio::statpath(p, st) == 0 && (st.st_uid == me || mayremoveall) && S_ISREG(st.st_mode)
             && now - st.st_mtime >= rankentry::settled)
-            rankio::removefile(native(in(s, n)));
+            rankio::removefile(p);
     }
 }
 
@@ -712,7 +846,7 @@ outcome add(site &s, scanned &got, entry e, failure *why)
         e.file = uniquename() + suffix(e.what);
         for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
             ::usleep(useconds_t(wait) * 1000);
-            err = putnew(s.entries, temporaryname(), e.file, rankentry::encode(e), 0444, unsure, blocker);
+            err = putnew(s.own, temporaryname(), e.file, rankentry::encode(e), 0444, unsure, blocker);
             if (!err || unsure || err == EEXIST || !refusedforamoment(err))
                 break;
         }
@@ -720,21 +854,22 @@ outcome add(site &s, scanned &got, entry e, failure *why)
             break;
     }
     if (err == EEXIST) {
-        fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
+        fail(why, s.folder, QStringLiteral("adding the entry"), s.own + QLatin1Char('/') + e.file, err);
         if (why) {
-            why->blocker = in(s, e.file);
+            why->blocker = s.own + QLatin1Char('/') + e.file;
             why->owner = ownername(blocker);
         }
         return outcome::failed;
     }
     if (err) {
-        fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
+        fail(why, s.folder, QStringLiteral("adding the entry"), s.own + QLatin1Char('/') + e.file, err);
         return unsure ? outcome::unsure : outcome::failed;
     }
     e.owner = ::geteuid();
+    e.folder = s.own;
     e.trusted = true;
     e.made = QDateTime::currentSecsSinceEpoch();
-    if (struct stat st; rankio::statpath(native(in(s, e.file)), st) == 0) {
+    if (struct stat st; rankio::statpath(native(s.own + QLatin1Char('/') + e.file), st) == 0) {
         e.made = st.st_mtime;
         e.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     }
@@ -755,7 +890,20 @@ bool ready(const listfile &l, site &s, scanned &got, failure *why)
         return false;
     if (!s.hasentries && (!makeentries(s, why) || !check(s, true, why)))
         return false;
-    return scan(s, got, why) && makebase(s, got, why);
+    if (!scan(s, got, why) || !makebase(s, got, why))
+        return false;
+    // A save that readers might not find among the first files of its
+    // folder is no save: the pupil is told his own files are in the way.
+    const uid_t me = ::geteuid();
+    if (s.byaccount && s.own != s.entries + QLatin1Char('/') + accountsname && got.flooded.contains(me)) {
+        fail(why, s.folder, QStringLiteral("reading this account's entries"), s.own, EMLINK);
+        if (why) {
+            why->blocker = s.own;
+            why->owner = ownername(me);
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -945,11 +1093,123 @@ bool refresh(const listfile &l, failure *why)
     return writelist(s, bytes, why);
 }
 
+namespace {
+
+// The accounts of group gid: its listed members and those whose own group
+// it is (from /etc/passwd, read with a stream of this call's own).
+std::set<uid_t> membersof(gid_t gid)
+{
+    std::set<uid_t> out;
+    group gr{};
+    group *found = nullptr;
+    std::vector<char> buf(1 << 16);
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
+        for (char **m = found->gr_mem; m && *m; ++m) {
+            passwd pw{};
+            passwd *p = nullptr;
+            char pbuf[1024];
+            if (::getpwnam_r(*m, &pw, pbuf, sizeof pbuf, &p) == 0 && p)
+                out.insert(p->pw_uid);
+        }
+    if (FILE *f = std::fopen("/etc/passwd", "re")) {
+        passwd pw{};
+        passwd *p = nullptr;
+        char pbuf[1024];
+        while (::fgetpwent_r(f, &pw, pbuf, sizeof pbuf, &p) == 0 && p)
+            if (p->pw_gid == gid && p->pw_uid != 0)
+                out.insert(p->pw_uid);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A folder of root's making for the store, given owner and group: made
+// where missing; what stands there must be such a folder already.
+bool keepfolder(const site &s, const QString &path, uid_t owner, failure *why)
+{
+    struct stat st;
+    int e = rankio::statpath(native(path), st);
+    if (e == ENOENT) {
+        e = rankio::makefolder(native(path), 0755);
+        if (!e && ::lchown(native(path).constData(), owner, s.folderst.st_gid) != 0)
+            e = errno;
+        if (e)
+            return fail(why, s.folder, QStringLiteral("making an account's folder"), path, e);
+        return rankio::statpath(native(path), st) == 0 || fail(why, s.folder, QStringLiteral("making an account's folder"), path, EIO);
+    }
+    if (e)
+        return fail(why, s.folder, QStringLiteral("finding an account's folder"), path, e);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != owner || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return blocked(why, s.folder, QStringLiteral("finding an account's folder"), path, S_ISDIR(st.st_mode) ? EPERM : ENOTDIR, st);
+    return true;
+}
+
+// As root: the folder "accounts" and one folder in it for each account of
+// uids, and every entry of the earlier layout moved into its owner's.
+bool admit(site &s, std::set<uid_t> uids, failure *why)
+{
+    if (::geteuid() != 0)
+        return fail(why, s.folder, QStringLiteral("making an account's folder"), s.entries, EPERM);
+    const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+    if (!keepfolder(s, accounts, 0, why))
+        return false;
+    QStringList top;
+    if (const int e = rankio::listfolder(native(s.entries), top))
+        return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+    QList<std::pair<QString, uid_t>> moves;
+    for (const QString &n : std::as_const(top)) {
+        struct stat st;
+        if (!storename(n) || rankio::statpath(native(in(s, n)), st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        moves << std::pair{n, st.st_uid};
+        if (st.st_uid != 0 && st.st_uid != s.entriesst.st_uid)
+            uids.insert(st.st_uid);
+    }
+    for (uid_t u : uids)
+        if (u != 0 && u != s.entriesst.st_uid && !keepfolder(s, accountfolder(s, u), u, why))
+            return false;
+    for (const auto &[n, u] : std::as_const(moves)) {
+        const QString to = (u == 0 || u == s.entriesst.st_uid ? accounts : accountfolder(s, u)) + QLatin1Char('/') + n;
+        if (const int e = rankio::publish(native(in(s, n)), native(to), false); e && e != EEXIST)
+            return fail(why, s.folder, QStringLiteral("moving an entry into its account's folder"), in(s, n), e);
+    }
+    rankio::syncfolder(native(s.entries));
+    rankio::syncfolder(native(accounts));
+    return true;
+}
+
+} // namespace
+
 bool prepare(const listfile &l, failure *why)
 {
     site s;
     scanned got;
     if (!ready(l, s, got, why))
+        return false;
+    // The teacher's set-up of a class folder: every pupil of its group gets
+    // a folder of his own, so that no pupil's files can cost a classmate.
+    if (::geteuid() == 0 && s.folderst.st_gid != 0 && (s.folderst.st_mode & S_IWGRP)) {
+        std::set<uid_t> uids = membersof(s.folderst.st_gid);
+        if (!uids.empty() || s.byaccount) {
+            if (!admit(s, uids, why))
+                return false;
+            got = scanned();
+            if (!check(s, true, why) || !scan(s, got, why))
+                return false;
+        }
+    }
+    refresh(s, got);
+    return true;
+}
+
+bool admit(const listfile &l, uid_t uid, failure *why)
+{
+    site s;
+    scanned got;
+    if (!ready(l, s, got, why) || !admit(s, {uid}, why))
+        return false;
+    got = scanned();
+    if (!check(s, true, why) || !scan(s, got, why))
         return false;
     refresh(s, got);
     return true;

@@ -80,6 +80,7 @@
 #include <QList>
 #include <QString>
 #include <cerrno>
+#include <sys/types.h>
 
 namespace rankstore {
 
@@ -180,6 +181,18 @@ bool refresh(const listfile &list, failure *why = nullptr);
 // as it stands. For the first view of a place, and for the teacher's set-up,
 // which then gives them owner and group.
 bool prepare(const listfile &list, failure *why = nullptr);
+
+// For the teacher's set-up, as root: gives account uid a folder of its own
+// for its entries, "accounts/<uid>" in the folder of entries (owner uid, the
+// class folder's group, 0755), inside "accounts" (root's, 0755), and moves
+// the entries of the folder of entries into their owners' folders. Once
+// "accounts" stands, every reader reads only there (up to a bound of files
+// in each account's folder) and never lists the folder of entries, so that
+// no pupil's files, anywhere he may write, cost a classmate anything; a
+// pupil without a folder there cannot save until the set-up is run again.
+// prepare() run as root does this for every member of a class folder's
+// group.
+bool admit(const listfile &list, uid_t uid, failure *why = nullptr);
 
 // The list's bytes as an earlier version reads them: compose() of read().
 QByteArray load(const QString &path);
