@@ -5,6 +5,7 @@
 // the printed list.
 
 #include "commandline.h"
+#include "teacher.h"
 #include "stoppedserver.h"
 
 #include <QCoreApplication>
@@ -878,7 +879,8 @@ private slots:
                 continue;
             ++found;
             QCOMPARE(m.captured(3), QString::number(pupiluid)); // no name for the account on this machine
-            QCOMPARE(m.captured(4), QString::fromLocal8Bit(host));
+                // The computer's name as a game puts it into its file's name.
+            QCOMPARE(m.captured(4), QString::fromLocal8Bit(host).remove(QRegularExpression(u"[^A-Za-z0-9-]"_s)).left(40));
             const QDateTime at = QDateTime::fromString(m.captured(5), u"yyyy-MM-dd HH:mm:ss"_s);
             QVERIFY2(at.isValid() && qAbs(at.secsTo(saved)) < 120, qPrintable(line));
         }
@@ -891,6 +893,47 @@ private slots:
         QCOMPARE(run({u"--restore"_s, file, u"--yes"_s, u"--rankings"_s, c.folder}).code, 0);
         const ran restored = run({u"--print-rankings"_s, u"--details"_s, u"--rankings"_s, c.folder}, {}, {}, c.as(who));
         QVERIFY2(restored.out.contains(u"  1  Aki"_s + QString(10, u' ') + u"42  前からの一覧\n"_s), qPrintable(restored.out));
+    }
+
+    // What --details says after a place's score, by where the store found
+    // it came from.
+    void eachPlaceIsMarkedByWhereItCameFrom_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("note");
+        const QDateTime t = QDateTime(QDate(2027, 1, 12), QTime(1, 2, 3), Qt::UTC);
+        const QString local = t.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QTest::newRow("a game") << int(rankstore::origin::game) << u"hanako"_s << u"pc03"_s << t << 44
+                                << u"hanako  pc03  "_s + local;
+        QTest::newRow("a file no game made") << int(rankstore::origin::foreign) << u"taro"_s << u"pc05"_s << t << 50
+                                             << u"ゲームの記録ではありません（taro、pc05、"_s + local + u'）';
+        QTest::newRow("a file no game made, with no host or time")
+            << int(rankstore::origin::foreign) << u"61002"_s << QString() << QDateTime() << 50
+            << u"ゲームの記録ではありません（61002）"_s;
+        QTest::newRow("the list as it was before") << int(rankstore::origin::base) << QString() << QString() << QDateTime()
+                                                   << 30 << u"前からの一覧"_s;
+        QTest::newRow("an empty place") << int(rankstore::origin::base) << QString() << QString() << QDateTime() << 0
+                                        << QString();
+    }
+    void eachPlaceIsMarkedByWhereItCameFrom()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, account);
+        QFETCH(QString, host);
+        QFETCH(QDateTime, time);
+        QFETCH(int, score);
+        QFETCH(QString, note);
+        rankstore::origin o;
+        o.from = rankstore::origin::kind(from);
+        o.account = account;
+        o.host = host;
+        o.time = time;
+        rankfile::record place{score ? QByteArray("Name      ") : QByteArray(10, '\0'), qint16(score)};
+        QCOMPARE(teacher::originnote(place, o), note);
     }
 
     // This computer pointed at a class folder: the setting written only for

@@ -129,6 +129,11 @@ std::pair<QString, QByteArray> split(const QByteArray &out)
     return {QString::fromLocal8Bit(out.left(n)), out.mid(n + 1)};
 }
 
+QString when(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
 QString where(const commandline &line, const QString &programdir)
 {
     return line.folder.isEmpty() ? QDir::toNativeSeparators(programdir) : line.folder;
@@ -156,6 +161,24 @@ QString backupname(const QString &list)
     for (int n = 2; rankstore::present(name); ++n)
         name = list + QStringLiteral(".backup-") + stamp + u'-' + QString::number(n);
     return name;
+}
+
+QString originnote(const rankfile::record &r, const rankstore::origin &o)
+{
+    QStringList known;
+    for (const QString &k : {o.account, o.host, when(o.time)})
+        if (!k.isEmpty())
+            known << k;
+    switch (o.from) {
+    case rankstore::origin::game:
+        return known.join(QStringLiteral("  "));
+    case rankstore::origin::foreign:
+        return QStringLiteral(u"ゲームの記録ではありません") + (known.isEmpty() ? QString() : u'（' + known.join(u'、') + u'）');
+    case rankstore::origin::base:
+        break;
+    }
+    const bool empty = r.score == 0 && rankfile::decodename(r.name).trimmed().remove(QChar(0)).isEmpty();
+    return empty ? QString() : QStringLiteral(u"前からの一覧");
 }
 
 int newterm(const commandline &line, const QString &programdir, int deadlinems, FILE *answers)
@@ -258,29 +281,6 @@ printout readlistfile(const QString &file, QByteArray &bytes)
     return p;
 }
 
-QString when(const QDateTime &t)
-{
-    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
-}
-
-// What the teacher reads after a place's score.
-QString originnote(const rankfile::record &r, const rankstore::origin &o)
-{
-    QStringList known;
-    for (const QString &k : {o.account, o.host, when(o.time)})
-        if (!k.isEmpty())
-            known << k;
-    switch (o.from) {
-    case rankstore::origin::game:
-        return known.join(QStringLiteral("  "));
-    case rankstore::origin::foreign:
-        return QStringLiteral(u"ゲームの記録ではありません") + (known.isEmpty() ? QString() : u'（' + known.join(u'、') + u'）');
-    case rankstore::origin::base:
-        break;
-    }
-    const bool empty = r.score == 0 && rankfile::decodename(r.name).trimmed().remove(QChar(0)).isEmpty();
-    return empty ? QString() : QStringLiteral(u"前からの一覧");
-}
 
 } // namespace
 

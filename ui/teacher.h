@@ -18,6 +18,8 @@
 // reason on standard error).
 
 #include "commandline.h"
+#include "rankfile.h"
+#include "rankstore.h"
 
 #include <QString>
 #include <cstdio>
@@ -38,6 +40,13 @@ int restore(const commandline &line, const QString &programdir, int deadlinems, 
 // --print-rankings --details: each place with the account, the computer and
 // the time of the game that saved it, or what else it came from.
 int details(const commandline &line, const QString &programdir, int deadlinems);
+
+// What --details shows after a place's score: the account, the computer and
+// the local time of a game's save; that a counted file was not made by a
+// game, with what it tells of itself; that a place holding a name or score
+// came from the list as it was before (or as restored); nothing for an
+// empty place.
+QString originnote(const rankfile::record &place, const rankstore::origin &from);
 
 // A name beside list for its backup that nothing holds yet, for the time now.
 QString backupname(const QString &list);
