@@ -205,9 +205,10 @@ struct site {
 const QString accountsname = QStringLiteral("accounts");
 
 // The most names read in one account's folder: more than a pupil's games
-// leave there in a day, so only a flood reaches it, and the flood then costs
-// every reader no more than this many files.
-constexpr int perfolder = 1000;
+// leave there in a day (entries go once what lets them go has stood a day),
+// so only a flood reaches it, and the flood then costs every reader no more
+// than this many files, about what the entries of a class of thirty do.
+constexpr int perfolder = 128;
 
 QString accountfolder(const site &s, uid_t uid)
 {
