@@ -515,9 +515,9 @@ private slots:
 
     // The list on a file server that has stopped answering (an sshfs mount
     // whose sftp server is stopped: every file call on it waits, unkillable):
-    // the command says so at the deadline and ends, leaving nothing that
+    // each teacher's command says so at the deadline and ends, leaving nothing that
     // holds its terminal or its pipe.
-    void thePrintedListOfAServerThatDoesNotAnswerEndsAtTheDeadline()
+    void theTeachersCommandsOnAServerThatDoesNotAnswerEndAtTheDeadline()
     {
         if (const QString lacking = stoppedserver::needs(); !lacking.isEmpty())
             QSKIP(qPrintable(u"needs "_s + lacking));
@@ -531,14 +531,18 @@ private slots:
         QVERIFY2(before.out.contains(u"  1  Aki"_s), qPrintable(before.out));
 
         QVERIFY(sshfs.stop());
-        QElapsedTimer took;
-        took.start();
-        const ran stuck = run({u"--print-rankings"_s, u"--rankings"_s, folder});
-        const qint64 ms = took.elapsed();
-        QCOMPARE(stuck.code, 1);
-        QVERIFY(stuck.out.isEmpty());
-        QVERIFY2(stuck.err.contains(u"応答しません"_s) && stuck.err.contains(folder), qPrintable(stuck.err));
-        QVERIFY2(ms >= 4500 && ms < 9000, qPrintable(QString::number(ms))); // the 5 s deadline
+        // The teacher's commands end so too: the list printed, and a new
+        // term that cannot even learn who may change the list.
+        for (const QStringList &args : {QStringList{u"--print-rankings"_s}, QStringList{u"--new-term"_s, u"--yes"_s}}) {
+            QElapsedTimer took;
+            took.start();
+            const ran stuck = run(args + QStringList{u"--rankings"_s, folder});
+            const qint64 ms = took.elapsed();
+            QCOMPARE(stuck.code, 1);
+            QVERIFY(stuck.out.isEmpty());
+            QVERIFY2(stuck.err.contains(u"応答しません"_s) && stuck.err.contains(folder), qPrintable(stuck.err));
+            QVERIFY2(ms >= 4500 && ms < 9000, qPrintable(QString::number(ms))); // the 5 s deadline
+        }
     }
 
     // The teacher's whole way, as root without a display: the set-up, the
