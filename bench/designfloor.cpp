@@ -2,8 +2,9 @@
 // main window's first frame shows and no more. It starts as the game does
 // (as labelfloor.cpp), shows a window of the main window's size on its colour
 // with one label for each distinct font (size and weight) the first frame
-// paints, each carrying the game's own text in it, and then the start
-// notice, the same message box with its icon, once the window has painted.
+// paints, each carrying the game's own texts in it (so that the same glyphs
+// are rasterized), and then the start notice, the same message box with its
+// icon, once the window has painted.
 //
 // The fonts come from the main window's design table: every control that
 // shows a text at start, in its own font or, with none, in the window's;
@@ -26,20 +27,28 @@ namespace l = layout::form1;
 
 namespace {
 
-// (points, bold) -> the first control that writes in that font.
+// (points, bold) -> where the first control in that font stands, and the
+// texts of all of them, a line each.
 using fontkey = std::pair<double, bool>;
+struct painted {
+    QRect place;
+    QString texts;
+};
 
-void add(std::map<fontkey, const layout::control *> &fonts, const layout::control &c)
+// in: where the control's container stands in the client area.
+void add(std::map<fontkey, painted> &fonts, const layout::control &c, QPoint in = {})
 {
     if (c.text[0] == 0)
         return; // empty at start: nothing of its font is painted
     const double points = c.points > 0 ? c.points : l::Form1.points;
-    fonts.try_emplace(fontkey{points, c.points > 0 && c.bold}, &c);
+    const auto [at, made] = fonts.try_emplace(fontkey{points, c.points > 0 && c.bold}, painted{place(c).translated(in), text(c)});
+    if (!made)
+        at->second.texts += u'\n' + text(c);
 }
 
-std::map<fontkey, const layout::control *> firstframefonts()
+std::map<fontkey, painted> firstframefonts()
 {
-    std::map<fontkey, const layout::control *> fonts;
+    std::map<fontkey, painted> fonts;
     for (const auto &c : l::mondai)
         add(fonts, c);
     for (const layout::control *c : {&l::Label1, &l::Label2, &l::Label3, &l::Label4, &l::monbang})
@@ -52,7 +61,7 @@ std::map<fontkey, const layout::control *> firstframefonts()
     add(fonts, l::tokutenyo);
     add(fonts, l::Frame1);
     for (const auto &c : l::kotae)
-        add(fonts, c);
+        add(fonts, c, place(l::Frame1).topLeft());
     for (const layout::control *c : {&l::Command1, &l::Command3, &l::helpyo, &l::Command5})
         add(fonts, *c);
     return fonts;
@@ -96,16 +105,18 @@ int main(int argc, char **argv)
     window.setPalette(p);
     window.setAutoFillBackground(true);
 
-    // The menu bar's first caption, in the application font, in a strip as
-    // high as the main window's menu bar (18 px in Qt's Fusion style).
-    auto *menu = new QLabel(QStringLiteral(u"ゲーム"), &window);
+    // The menu bar's captions (the main window's menus), in the application
+    // font, in a strip as high as the main window's menu bar (18 px in Qt's
+    // Fusion style).
+    auto *menu = new QLabel(QStringLiteral(u"ゲーム　ｘの値　ヘルプ"), &window);
     menu->adjustSize();
     const int top = 18;
     menu->move(8, (top - menu->height()) / 2);
-    for (const auto &[key, c] : firstframefonts()) {
-        auto *label = new QLabel(text(*c), &window);
+    for (const auto &[key, p] : firstframefonts()) {
+        auto *label = new QLabel(p.texts, &window);
         label->setFont(gothic(key.first, key.second));
-        label->setGeometry(place(*c).translated(0, top));
+        label->adjustSize();
+        label->move(p.place.topLeft() + QPoint(0, top));
     }
     window.setFixedSize(width, top + client);
 
