@@ -170,8 +170,9 @@ echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/idlesound/played.r
 line=$(HOME=$tmp/idlesound CANBERRA_DRIVER=alsa "$launch" -k -o "$tmp/idle.log" -- "$game")
 kept=$(echo "$line" | field pid)
 win=$(echo "$line" | field window)
-# The start notice opens with the window: dismiss it before measuring.
-box=$(xdotool search --sync --onlyvisible --name '^スタート$' | head -n 1)
+# The start notice opens with the window: dismiss it before measuring (the
+# game's, not the design floor's beside it).
+box=$(xdotool search --sync --all --onlyvisible --pid "$kept" --name '^スタート$' | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 sleep 2
