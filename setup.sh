@@ -20,7 +20,8 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translatio
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev libxcb1-dev dpkg-dev file)
 if [ "$mode" = test ]; then
   # Xvfb and X tools for the end-to-end test, validators for packaging; the
-  # schema of the desktop's event-sound switch for the bell's test; a screen
+  # schema of the desktop's event-sound switch and dconf, where a desktop keeps
+  # it, for the bell's test; a screen
   # reader's interface (AT-SPI on a D-Bus session) and a window manager; for
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
@@ -31,7 +32,7 @@ if [ "$mode" = test ]; then
   # voice, and the locale data the test makes ja_JP.UTF-8 from; man to show
   # the manual page as a teacher sees it.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
-             gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
+             gsettings-desktop-schemas dconf-gsettings-backend python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
              samba smbnetfs sshfs fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
              orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales man-db)
 fi

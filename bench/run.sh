@@ -3,7 +3,7 @@
 #                Release in build-bench/, run every benchmark on a private Xvfb
 #                and write docs/performance.md
 #
-# ROUNDS (10) start-up rounds after the warm-up; QUESTIONS (10) countdowns per
+# ROUNDS (16) start-up rounds after the warm-up; QUESTIONS (10) countdowns per
 # phase; GAMES (4) games of the time-out on the screen; JOBS (all cores) build jobs. Takes about 10 minutes, most of it the
 # countdowns (22 s each, idle and then under load). Ends with the shared
 # rankings' run (bench/rankstress.sh), RANKROUNDS (100) rounds of each of its
@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-rounds=${ROUNDS:-10}
+rounds=${ROUNDS:-16}
 warmup=2
 questions=${QUESTIONS:-10}
 jobs=${JOBS:-$(nproc)}
@@ -68,16 +68,19 @@ cp "${GAME:-$bin/tovak}" "$tmp/game/tovak"
 game=$tmp/game/tovak
 floor=$bin/floor
 labelfloor=$bin/labelfloor
+designfloor=$bin/designfloor
 launch=$bin/launch
 
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p"; }
 
-# ---- start-up: game and the two floors interleaved, after a warm-up -------
+# ---- start-up: game and the three floors interleaved, after a warm-up -----
 echo "start-up: $warmup warm-up and $rounds measured rounds"
 : >"$tmp/startup"
 for i in $(seq $((warmup + rounds))); do
-  for prog in game floor labelfloor; do
-    case $prog in game) path=$game ;; floor) path=$floor ;; labelfloor) path=$labelfloor ;; esac
+  for prog in game designfloor floor labelfloor; do
+    case $prog in
+      game) path=$game ;; designfloor) path=$designfloor ;; floor) path=$floor ;; labelfloor) path=$labelfloor ;;
+    esac
     line=$("$launch" -o "$tmp/$prog.log" -- "$path")
     [ "$i" -le $warmup ] || echo "$prog round=$((i - warmup)) $line" >>"$tmp/startup"
   done
@@ -94,10 +97,11 @@ ratios() {
     END { for (r = 1; r <= n; ++r) if (x[b, r] > 0) printf "%.4f\n", x[a, r] / x[b, r] }' "$tmp/startup" | median
 }
 for m in mapped_ms painted_ms hwm_kb cpu_mapped_ms cpu_painted_ms; do
-  for p in game floor labelfloor; do read -r "${p}_${m}" "${p}_${m}_min" "${p}_${m}_max" < <(stats $p $m); done
+  for p in game designfloor floor labelfloor; do read -r "${p}_${m}" "${p}_${m}_min" "${p}_${m}_max" < <(stats $p $m); done
+  read -r "rd_${m}" "rd_${m}_min" "rd_${m}_max" < <(ratios game designfloor $m)
+  read -r "rdf_${m}" "rdf_${m}_min" "rdf_${m}_max" < <(ratios designfloor floor $m)
   read -r "rf_${m}" "rf_${m}_min" "rf_${m}_max" < <(ratios game floor $m)
   read -r "rl_${m}" "rl_${m}_min" "rl_${m}_max" < <(ratios game labelfloor $m)
-  read -r "rlf_${m}" "rlf_${m}_min" "rlf_${m}_max" < <(ratios labelfloor floor $m)
 done
 # The verdict comes from the unrounded ratio: 1.503 is over 1.5.
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "**missed**") }'; }
@@ -105,14 +109,22 @@ verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "**missed**
 cell() { local v="${1}_${2}"; local lo="${v}_min" hi="${v}_max"; echo "${!v} ${3} (${!lo}–${!hi})"; }
 # "ratio (min–max)" of ratio variable $1
 rcell() { local lo="${1}_min" hi="${1}_max"; printf '%.3f (%.3f–%.3f)' "${!1}" "${!lo}" "${!hi}"; }
+# The game against the design floor, which shows what its first frame shows,
+# beside the empty window and the one-label window. Mapping is no goal: a
+# window mapped later can still be painted sooner.
 startuptable() {
-  echo "| measure | game median (min–max) | empty window | one-label window | game ÷ empty window, median of rounds (min–max) | target | result | game ÷ one-label window | target | result | one-label ÷ empty |"
+  echo "| measure | game median (min–max) | design floor | one-label window | empty window | game ÷ design floor, median of rounds (min–max) | target | result | game ÷ one-label window | game ÷ empty window | design floor ÷ empty window |"
   echo "|---|---|---|---|---|---|---|---|---|---|---|"
-  echo "| start to mapped | $(cell game mapped_ms ms) | $(cell floor mapped_ms ms) | $(cell labelfloor mapped_ms ms) | $(rcell rf_mapped_ms) | ≤ 1.35 | $(verdict "$rf_mapped_ms" 1.35) | $(rcell rl_mapped_ms) | | | $(rcell rlf_mapped_ms) |"
-  echo "| start to painted | $(cell game painted_ms ms) | $(cell floor painted_ms ms) | $(cell labelfloor painted_ms ms) | $(rcell rf_painted_ms) | ≤ 1.5 | $(verdict "$rf_painted_ms" 1.5) | $(rcell rl_painted_ms) | ≤ 1.15 | $(verdict "$rl_painted_ms" 1.15) | $(rcell rlf_painted_ms) |"
-  echo "| peak memory (VmHWM) | $(cell game hwm_kb kB) | $(cell floor hwm_kb kB) | $(cell labelfloor hwm_kb kB) | $(rcell rf_hwm_kb) | ≤ 1.35 | $(verdict "$rf_hwm_kb" 1.35) | $(rcell rl_hwm_kb) | ≤ 1.12 | $(verdict "$rl_hwm_kb" 1.12) | $(rcell rlf_hwm_kb) |"
-  echo "| CPU time to mapped (no target: what a busy machine does not inflate) | $(cell game cpu_mapped_ms ms) | $(cell floor cpu_mapped_ms ms) | $(cell labelfloor cpu_mapped_ms ms) | $(rcell rf_cpu_mapped_ms) | | | $(rcell rl_cpu_mapped_ms) | | | $(rcell rlf_cpu_mapped_ms) |"
-  echo "| CPU time to painted (no target) | $(cell game cpu_painted_ms ms) | $(cell floor cpu_painted_ms ms) | $(cell labelfloor cpu_painted_ms ms) | $(rcell rf_cpu_painted_ms) | | | $(rcell rl_cpu_painted_ms) | | | $(rcell rlf_cpu_painted_ms) |"
+  row() { # measure column unit target
+    local r="rd_$2" t=
+    [ -z "$4" ] || t=$(verdict "${!r}" "$4")
+    echo "| $1 | $(cell game "$2" "$3") | $(cell designfloor "$2" "$3") | $(cell labelfloor "$2" "$3") | $(cell floor "$2" "$3") | $(rcell "rd_$2") | ${4:+≤ $4} | $t | $(rcell "rl_$2") | $(rcell "rf_$2") | $(rcell "rdf_$2") |"
+  }
+  row "start to mapped" mapped_ms ms ""
+  row "start to painted" painted_ms ms 1.05
+  row "peak memory (VmHWM)" hwm_kb kB 1.03
+  row "CPU time to mapped (what a busy machine does not inflate)" cpu_mapped_ms ms ""
+  row "CPU time to painted" cpu_painted_ms ms ""
 }
 if [ -n "${STARTONLY:-}" ]; then
   startuptable
@@ -146,15 +158,21 @@ measure() {
 }
 restthreads() { threads "$1" | awk '{ printf "%s%s", (NR > 1 ? " " : ""), $2 } END { print "" }'; }
 
-echo "idle cost: 20 s without a question, 20 s with one; threads after 32 s at rest"
-# The floor waits beside the game, for the threads a bare Qt window keeps.
-line=$("$launch" -k -o "$tmp/floor-rest.log" -- "$floor")
+echo "idle cost: 20 s without a question, 20 s with one; threads 32 s at rest and 30 s after the first bell"
+# The design floor waits beside the game, for the threads a program that
+# shows the same first frame keeps.
+line=$("$launch" -k -o "$tmp/floor-rest.log" -- "$designfloor")
 keptfloor=$(echo "$line" | field pid)
-line=$("$launch" -k -o "$tmp/idle.log" -- "$game")
+# The bell rings at the first question's time-out: with a sound output, as
+# on a pupil's computer (ALSA's default output a file, as for the first ring).
+mkdir "$tmp/idlesound"
+echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/idlesound/played.raw\" format \"raw\" }" >"$tmp/idlesound/.asoundrc"
+line=$(HOME=$tmp/idlesound CANBERRA_DRIVER=alsa "$launch" -k -o "$tmp/idle.log" -- "$game")
 kept=$(echo "$line" | field pid)
 win=$(echo "$line" | field window)
-# The start notice opens with the window: dismiss it before measuring.
-box=$(xdotool search --sync --onlyvisible --name '^スタート$' | head -n 1)
+# The start notice opens with the window: dismiss it before measuring (the
+# game's, not the design floor's beside it).
+box=$(xdotool search --sync --all --onlyvisible --pid "$kept" --name '^スタート$' | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 sleep 2
@@ -164,7 +182,6 @@ read -r idlecpu idlevol idleinvol idlethreads idlesplit < <(measure "$kept" 20)
 sleep 10
 restgame=$(restthreads "$kept")
 restfloor=$(restthreads "$keptfloor")
-kill -9 "$keptfloor"; keptfloor=
 restgamen=$(wc -w <<<"$restgame"); restfloorn=$(wc -w <<<"$restfloor")
 
 # The Start button at (2880, 4680) twips, 2055 x 855, in the client area
@@ -180,7 +197,16 @@ after=$(import -window "$win" rgb:- | md5sum)
 opened=yes; [ "$before" != "$after" ] || opened=no
 # Ticks come at 2, 4, ... 20 s after the click: ten of them fall in 0.5 .. 20.5 s.
 opensticks=10
+# The first question times out, and the bell rings, 22 s after the click;
+# its threads are counted 30 s after that (the second question's ring came
+# 8 s before).
+sleep 31.5
+bellgame=$(restthreads "$kept")
+bellfloor=$(restthreads "$keptfloor")
+rang=yes; [ -s "$tmp/idlesound/played.raw" ] || rang=no
 kill -9 "$kept"; kept=
+kill -9 "$keptfloor"; keptfloor=
+bellgamen=$(wc -w <<<"$bellgame"); bellfloorn=$(wc -w <<<"$bellfloor")
 # Wake-ups of the main thread and of all the others together.
 openmain=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^main:/) { split($i, a, "="); print a[2] } }' <<<"$opensplit")
 openothers=$(awk '{ s = 0; for (i = 1; i <= NF; ++i) if ($i !~ /^main:/) { split($i, a, "="); s += a[2] } print s }' <<<"$opensplit")
@@ -280,7 +306,8 @@ bt='`'
   echo
   echo "Measured by \`bench/run.sh\` (see \`bench/README.md\`) on $(date -u '+%Y-%m-%d %H:%M UTC'),"
   echo "$(nproc) cores, load average before the countdowns $load; Qt $(qmake6 -query QT_VERSION 2>/dev/null || echo 6),"
-  echo "Xvfb, Release build. Start-up: $rounds rounds after $warmup warm-up rounds, the game, the empty window"
+  echo "Xvfb, Release build. Start-up: $rounds rounds after $warmup warm-up rounds, the game, the design floor"
+  echo "(\`designfloor\`: what the main window's first frame shows, and the start notice), the empty window"
   echo "(\`floor\`) and the one-label window (\`labelfloor\`) interleaved; a ratio is the median of the rounds' ratios."
   echo
   startuptable
@@ -298,10 +325,12 @@ bt='`'
   echo
   echo "Wake-ups by thread, a question open: $(bythread "$opensplit")."
   echo
-  echo "| threads at rest, 32 s after the first paint | count | threads | target | result |"
+  echo "| threads at rest | count | threads | target | result |"
   echo "|---|---|---|---|---|"
-  echo "| game | $restgamen | $restgame | no more than the floor | $([ "$restgamen" -le "$restfloorn" ] && echo met || echo "**missed**") |"
-  echo "| floor | $restfloorn | $restfloor | | |"
+  echo "| game, 32 s after the first paint | $restgamen | $restgame | no more than the design floor | $([ "$restgamen" -le "$restfloorn" ] && echo met || echo "**missed**") |"
+  echo "| design floor, the same moment | $restfloorn | $restfloor | | |"
+  echo "| game, 30 s after the first bell (sound played: $rang) | $bellgamen | $bellgame | no more than the design floor | $([ "$bellgamen" -le "$bellfloorn" ] && [ $rang = yes ] && echo met || echo "**missed**") |"
+  echo "| design floor, the same moment | $bellfloorn | $bellfloor | | |"
   echo
   echo "| the bell's first ring | median | max | target | result |"
   echo "|---|---|---|---|---|"
@@ -344,7 +373,8 @@ bt='`'
   echo "open: cpu_ticks=$opencpu voluntary=$openvol involuntary=$openinvol threads=$openthreads"
   echo "idle by thread:$idlesplit"
   echo "open by thread:$opensplit"
-  echo "at rest: game $restgame; floor $restfloor"
+  echo "at rest: game $restgame; design floor $restfloor"
+  echo "after the first bell: game $bellgame; design floor $bellfloor"
   cat "$tmp/rings"
   cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
   cat "$tmp/timeouts"

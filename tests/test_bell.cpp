@@ -1,8 +1,10 @@
 // The desktop bell through the real libcanberra, opened as the game opens
-// it, with the user's event-sound switch read through the real GSettings.
-// ALSA is pointed at a file: a ring that really played leaves the decoded
-// bell of the sound theme in it. The window system's bell is replaced by a
-// counter, so that a ring that fell back to it shows.
+// it, with the user's event-sound switch where a desktop keeps it: in dconf,
+// written by another program (the gsettings tool, through dconf's service on
+// a session bus of the test's own). ALSA is pointed at a file: a ring that
+// really played leaves the decoded bell of the sound theme in it. The window
+// system's bell is replaced by a counter, so that a ring that fell back to it
+// shows.
 
 // GLib's header first: it uses "signals" as a name, which Qt's make a keyword.
 #include <gio/gio.h>
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -49,6 +52,20 @@ QByteArray ramp(int samples)
          + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
 }
 
+// The names of this process's threads, sorted.
+QStringList threadnames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    names.sort();
+    return names;
+}
+
 // The 16-bit samples that are not silence.
 int soundsamples(const QByteArray &raw)
 {
@@ -64,19 +81,30 @@ int soundsamples(const QByteArray &raw)
 class testbell final : public QObject {
     Q_OBJECT
     QTemporaryDir home;
+    QTemporaryDir runtime; // the user's runtime folder, where the session bus and dconf's notices live
+    QProcess bus;
     QString output;
+    QStringList beforerings; // this process's threads before any bell rang
 
     QByteArray tofile() const
     {
         return "pcm.!default { type file slave.pcm \"null\" file \"" + output.toUtf8() + "\" format \"raw\" }\n";
     }
 
+    // As the desktop's sound settings would: another program writes them.
     void seteventsounds(bool on, const char *theme = "freedesktop")
     {
-        GSettings *s = g_settings_new("org.gnome.desktop.sound");
-        g_settings_set_boolean(s, "event-sounds", on);
-        g_settings_set_string(s, "theme-name", theme);
-        g_object_unref(s);
+        const QStringList sets[] = {
+            {u"set"_s, u"org.gnome.desktop.sound"_s, u"event-sounds"_s, on ? u"true"_s : u"false"_s},
+            {u"set"_s, u"org.gnome.desktop.sound"_s, u"theme-name"_s, QString::fromUtf8(theme)},
+        };
+        for (const QStringList &args : sets) {
+            QProcess tool;
+            tool.setProcessChannelMode(QProcess::ForwardedChannels);
+            tool.start(u"gsettings"_s, args);
+            QVERIFY2(tool.waitForFinished(10000), "gsettings did not finish");
+            QCOMPARE(tool.exitCode(), 0);
+        }
     }
 
     void writeasoundrc(const QByteArray &text)
@@ -111,13 +139,36 @@ private slots:
         qputenv("HOME", QFile::encodeName(home.path()));
         // libcanberra's own ALSA driver, also where a sound server would be tried first.
         qputenv("CANBERRA_DRIVER", "alsa");
-        // The switch lives in this process, where both the test and the bell see it.
-        qputenv("GSETTINGS_BACKEND", "memory");
+        // dconf in folders of the test's own, its service on a bus of the
+        // test's own: the settings as on a desktop, none of this machine's.
+        QVERIFY(runtime.isValid());
+        QFile profile(home.filePath(u"dconf-profile"_s));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("user-db:user\n");
+        profile.close();
+        qunsetenv("GSETTINGS_BACKEND");
+        qputenv("DCONF_PROFILE", QFile::encodeName(profile.fileName()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString address = u"unix:path="_s + runtime.filePath(u"bus"_s);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--address="_s + address});
+        QVERIFY2(bus.waitForStarted(), "dbus-daemon (package dbus-daemon) cannot be started");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(u"bus"_s)), 5000);
+        beforerings = threadnames();
         GSettingsSchemaSource *source = g_settings_schema_source_get_default();
         GSettingsSchema *schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE)
                                          : nullptr;
         QVERIFY2(schema, "the org.gnome.desktop.sound schema (gsettings-desktop-schemas) is not installed");
         g_settings_schema_unref(schema);
+    }
+
+    // dconf's service, started by the bus, leaves with it.
+    void cleanupTestCase()
+    {
+        bus.terminate();
+        bus.waitForFinished();
     }
 
     void init() { QFile::remove(output); }
@@ -260,6 +311,32 @@ private slots:
         const QByteArray run = ::ramp(100).mid(44);
         QTRY_COMPARE_WITH_TIMEOUT(played().contains(run), ramp, 2000);
         seteventsounds(true);
+    }
+
+    // A desktop's settings dialog turns event sounds off and on again while
+    // the game runs: each ring follows the switch as it is at that moment.
+    // Reading it leaves no thread behind (GSettings' change notices would
+    // keep GLib's worker, its D-Bus thread and dconf's own for good), nor
+    // does the sound once it has played: after this and every earlier case's
+    // rings, the process has the threads it had before the first.
+    void bellFollowsTheDesktopsSwitchAtEachRingAndLeavesNoThreadBehind()
+    {
+        seteventsounds(true);
+        int fallbacks = 0;
+        desktopbell bell([&] { ++fallbacks; });
+        for (const bool on : {true, false, true}) {
+            seteventsounds(on);
+            QFile::remove(output);
+            bell.ring();
+            if (on) {
+                QTRY_VERIFY_WITH_TIMEOUT(soundsamples(played()) > 1000, 5000);
+            } else {
+                QTest::qWait(1000);
+                QCOMPARE(played().size(), 0);
+            }
+        }
+        QCOMPARE(fallbacks, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(threadnames(), beforerings, 5000);
     }
 };
 

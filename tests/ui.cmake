@@ -8,8 +8,8 @@ tovak_test(test_design GUI SOURCES test_design.cpp fakes.h windowset.h rankfakes
 tovak_test(test_repaint GUI SOURCES test_repaint.cpp fakes.h findcontrol.h LIBS ui)
 # The notices word for word, and the message box that shows them.
 tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
-# The desktop bell through the real libcanberra; the test sets the user's
-# event-sound switch through GSettings itself.
+# The desktop bell through the real libcanberra; the user's event-sound
+# switch is set in dconf by the gsettings tool, on a session bus of the test's.
 tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::GIO)
 # The command line and the teacher's commands, run as the real program
 # without a display.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The desktop's settings as GNOME, and the desktops that share its settings,
-// keep them, read through GSettings. GIO is opened at run time, when first
-// asked, so that a program that never asks does not load it; without GIO (or
-// a build without its headers), or without the schema, nothing is found.
+// keep them, read as GSettings reads them, from its backend (dconf), with no
+// thread left behind. GIO is opened at run time, when first asked, so that a
+// program that never asks does not load it; without GIO (or a build without
+// its headers), or without the schema, nothing is found.
 
 #include <QByteArray>
 #include <memory>
