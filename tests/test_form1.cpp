@@ -706,17 +706,19 @@ private slots:
     }
 
     // A screen reader moves through the table cell by cell: two rows under
-    // the headers ｘ and ｙ, each y under its x, each value read with a true
-    // minus sign and without the sign's space.
+    // the headers ｘ and ｙ, each y under its x, each value read in the words
+    // the voice says ("マイナス2"), a y that does not exist as "なし".
     void theReaderPairsEachXWithItsYInTheTable_data()
     {
         QTest::addColumn<QList<float>>("draws");
         QTest::addColumn<QStringList>("yrow");
-        QTest::newRow("y = x") << timesone << QStringList{u"ｙ −2"_s, u"ｙ −1"_s, u"ｙ 0"_s, u"ｙ 1"_s, u"ｙ 2"_s};
+        QTest::newRow("y = x") << timesone << QStringList{u"ワイ マイナス2"_s, u"ワイ マイナス1"_s, u"ワイ 0"_s,
+                                                          u"ワイ 1"_s, u"ワイ 2"_s};
         QTest::newRow("y = 6 / x, nothing at 0")
-            << sixover << QStringList{u"ｙ −3"_s, u"ｙ −6"_s, u"ｙ ×"_s, u"ｙ 6"_s, u"ｙ 3"_s};
+            << sixover << QStringList{u"ワイ マイナス3"_s, u"ワイ マイナス6"_s, u"ワイ なし"_s, u"ワイ 6"_s, u"ワイ 3"_s};
         QTest::newRow("y = -18 / x") << minuseighteenover
-                                     << QStringList{u"ｙ 9"_s, u"ｙ 18"_s, u"ｙ ×"_s, u"ｙ −18"_s, u"ｙ −9"_s};
+                                     << QStringList{u"ワイ 9"_s, u"ワイ 18"_s, u"ワイ なし"_s, u"ワイ マイナス18"_s,
+                                                    u"ワイ マイナス9"_s};
     }
     void theReaderPairsEachXWithItsYInTheTable()
     {
@@ -730,9 +732,10 @@ private slots:
         QVERIFY(t);
         QCOMPARE(t->rowCount(), 2);
         QCOMPARE(t->columnCount(), 5);
-        QCOMPARE(t->rowDescription(0), u"ｘ"_s);
-        QCOMPARE(t->rowDescription(1), u"ｙ"_s);
-        const QStringList xrow{u"ｘ −2"_s, u"ｘ −1"_s, u"ｘ 0"_s, u"ｘ 1"_s, u"ｘ 2"_s};
+        QCOMPARE(t->rowDescription(0), u"エックス"_s);
+        QCOMPARE(t->rowDescription(1), u"ワイ"_s);
+        const QStringList xrow{u"エックス マイナス2"_s, u"エックス マイナス1"_s, u"エックス 0"_s, u"エックス 1"_s,
+                               u"エックス 2"_s};
         for (int c = 0; c < 5; ++c) {
             for (int r = 0; r < 2; ++r) {
                 QAccessibleInterface *cell = t->cellAt(r, c);
@@ -744,7 +747,7 @@ private slots:
                 QCOMPARE(ci->rowIndex(), r);
                 QCOMPARE(ci->columnIndex(), c);
                 QCOMPARE(ci->rowHeaderCells().size(), 1);
-                QCOMPARE(ci->rowHeaderCells().first()->text(QAccessible::Name), r == 0 ? u"ｘ"_s : u"ｙ"_s);
+                QCOMPARE(ci->rowHeaderCells().first()->text(QAccessible::Name), r == 0 ? u"エックス"_s : u"ワイ"_s);
                 QCOMPARE(cell->parent(), table);
                 QCOMPARE(table->child(table->indexOfChild(cell)), cell);
             }
@@ -758,26 +761,29 @@ private slots:
     }
 
     // Every control in the order a reader takes them, each saying what it is
-    // and what it holds; the bare question numbers, the empty bands and the
-    // two hidden answers are not offered. The status line, last, holds the
-    // announcements and has no name of its own.
+    // and what it holds in words the voice can say; the bare question
+    // numbers, the empty bands and the two hidden answers are not offered.
+    // The answers say their key and their meaning. The status line, last,
+    // holds the announcements and has no name of its own.
     void theReaderFindsEveryControlNamedInItsOrder_data()
     {
         QTest::addColumn<int>("answer"); // -1: before the first game; else the answer to y = x, then a tick
         QTest::addColumn<QStringList>("names");
-        const QStringList tail{u"スタート"_s, u"ｘの値：－２～２"_s, u"説明"_s, u"終了"_s, QString()};
+        const QStringList tail{u"スタート"_s, u"エックスの はんい マイナス2から2"_s, u"せつめい"_s, u"しゅうりょう"_s,
+                               QString()};
+        const QString frame = u"エックスと ワイの かんけいは"_s;
         QTest::newRow("before a game")
             << -1
-            << QStringList{u"番号"_s, u"1問目 まだ"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表 からっぽ"_s, u"点数"_s, u"ｘとｙの関係は？"_s, u"得点"_s} + tail;
+            << QStringList{u"ばんごう"_s, u"1もんめ まだ"_s, u"2もんめ まだ"_s, u"3もんめ まだ"_s, u"4もんめ まだ"_s,
+                           u"5もんめ まだ"_s, u"たいおうひょう なし"_s, u"てんすう"_s, frame, u"とくてん"_s} + tail;
         QTest::newRow("right first answer")
             << 0
-            << QStringList{u"第2問"_s, u"1問目 ○ 正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 10"_s} + tail;
+            << QStringList{u"だい2もん"_s, u"1もんめ せいかい"_s, u"2もんめ まだ"_s, u"3もんめ まだ"_s, u"4もんめ まだ"_s,
+                           u"5もんめ まだ"_s, u"たいおうひょう"_s, u"てんすう 9"_s, frame, u"とくてん 10"_s} + tail;
         QTest::newRow("wrong first answer")
             << 1
-            << QStringList{u"第2問"_s, u"1問目 × 不正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s,
-                           u"5問目 まだ"_s, u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 0"_s} + tail;
+            << QStringList{u"だい2もん"_s, u"1もんめ ふせいかい"_s, u"2もんめ まだ"_s, u"3もんめ まだ"_s, u"4もんめ まだ"_s,
+                           u"5もんめ まだ"_s, u"たいおうひょう"_s, u"てんすう 9"_s, frame, u"とくてん 0"_s} + tail;
     }
     void theReaderFindsEveryControlNamedInItsOrder()
     {
@@ -792,14 +798,15 @@ private slots:
         }
         QCOMPARE(p.readernames(), names);
         QAccessibleInterface *answers = p.readerchild(QAccessible::Grouping);
-        QStringList buttons, descriptions;
+        QStringList buttons;
         for (int i = 0; i < answers->childCount(); ++i) {
             QCOMPARE(answers->child(i)->role(), QAccessible::Button);
             buttons << answers->child(i)->text(QAccessible::Name);
-            descriptions << answers->child(i)->text(QAccessible::Description);
         }
-        QCOMPARE(buttons, (QStringList{u"ｙはｘに比例"_s, u"ｙはｘに反比例"_s, u"上の２には，あてはまらない関係"_s}));
-        QCOMPARE(descriptions, (QStringList{u"1キーで こたえる"_s, u"2キーで こたえる"_s, u"3キーで こたえる"_s}));
+        QCOMPARE(buttons, (QStringList{u"1 ひれい"_s, u"2 はんぴれい"_s, u"3 どちらでもない"_s}));
+        // The shown captions stay as drawn.
+        QCOMPARE(p.button(u"kotae(1)"_s)->text(), u"ｙはｘに反比例"_s);
+        QCOMPARE(p.button(u"Command1"_s)->accessibleDescription(), u"キー 1 ひれい 2 はんぴれい 3 どちらでもない"_s);
         QAccessibleInterface *status = p.readerchild(QAccessible::StatusBar);
         QCOMPARE(status->childCount(), 1);
         QCOMPARE(status->child(0)->role(), QAccessible::Notification);
@@ -812,19 +819,20 @@ private slots:
     {
         program p;
         QAccessibleInterface *table = p.readerchild(QAccessible::Table);
-        QCOMPARE(table->text(QAccessible::Name), u"対応表 からっぽ"_s);
+        QCOMPARE(table->text(QAccessible::Name), u"たいおうひょう なし"_s);
         for (int i = 0; i < table->childCount(); ++i)
             QCOMPARE(table->child(i)->text(QAccessible::Name), QString());
         p.rnd.add(timesone);
         p.click(QStringLiteral("Command1"));
-        QCOMPARE(table->text(QAccessible::Name), u"対応表"_s);
-        QCOMPARE(table->child(0)->text(QAccessible::Name), u"ｘ −2"_s);
+        QCOMPARE(table->text(QAccessible::Name), u"たいおうひょう"_s);
+        QCOMPARE(table->child(0)->text(QAccessible::Name), u"エックス マイナス2"_s);
     }
 
     // What a reader is sent without the pupil moving the focus, through
     // questions' lives: each question opens with one message, its number and
     // its table in the words a Japanese voice reads (kana and digits), with
-    // the result of the last one before it; the points only at 5 and 1.
+    // the result of the last one before it; the x row only where it is not
+    // the last question's; the points only at 5 and 1.
     // The events are recorded as they go out, with their names then.
     void theReaderHearsOneMessageAQuestionAndThePointsAtTwoMoments()
     {
@@ -850,11 +858,11 @@ private slots:
             u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s,
             u"のこり 5てん"_s,
             u"のこり 1てん"_s,
-            u"せいかい だい2もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s,
+            u"せいかい だい2もん ワイ マイナス3 マイナス6 なし 6 3"_s,
             u"のこり 5てん"_s,
             u"のこり 1てん"_s,
-            u"じかんぎれ だい3もん エックス マイナス2 マイナス1 0 1 2 ワイ 2 0 0 2 6"_s,
-            u"ふせいかい だい4もん エックス マイナス2 マイナス1 0 1 2 ワイ 8 4 0 マイナス4 マイナス8"_s};
+            u"じかんぎれ だい3もん ワイ 2 0 0 2 6"_s,
+            u"ふせいかい だい4もん ワイ 8 4 0 マイナス4 マイナス8"_s};
         QCOMPARE(heard, want);
     }
 
@@ -894,8 +902,9 @@ private slots:
         QCOMPARE(heard, want);
     }
 
-    // The keys a pupil asks with: R the last message again, T the table,
-    // P the points left; before a game there is nothing to read.
+    // The keys a pupil asks with: R what holds now (the question, its whole
+    // table and the points as they stand), T the table, P the points left;
+    // before a game there is nothing to read.
     void keysRepeatTheLastMessageTheTableAndThePoints_data()
     {
         QTest::addColumn<bool>("started");
@@ -903,8 +912,10 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("said");
         const QString question = u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
-        QTest::newRow("R after the question opened") << true << 0 << int(Qt::Key_R) << question;
-        QTest::newRow("R after the points fell to 5") << true << 5 << int(Qt::Key_R) << u"のこり 5てん"_s;
+        QTest::newRow("R after the question opened") << true << 0 << int(Qt::Key_R) << question + u" のこり 10てん"_s;
+        QTest::newRow("R after the points fell to 5") << true << 5 << int(Qt::Key_R) << question + u" のこり 5てん"_s;
+        QTest::newRow("R after the points fell past 5: not the announced 5")
+            << true << 6 << int(Qt::Key_R) << question + u" のこり 4てん"_s;
         QTest::newRow("T") << true << 3 << int(Qt::Key_T) << u"エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
         QTest::newRow("P at 7 points") << true << 3 << int(Qt::Key_P) << u"のこり 7てん"_s;
         QTest::newRow("P at 0 points") << true << 10 << int(Qt::Key_P) << u"のこり 0てん"_s;
@@ -963,25 +974,26 @@ private slots:
         p.rnd = scriptedrandom();
         p.rnd.add(draws + timesone);
         p.click(QStringLiteral("Command1"));
-        p.heard(); // the question's message out, the focus on the first answer
+        p.heard(); // the question's message out
         p.button(QStringLiteral("Command5"))->setFocus(); // the focus anywhere in the window
         QVERIFY(p.tick());
         p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(p.marks(), mark + QStringLiteral("____"));
         QCOMPARE(p.score(), mark == u"○" ? QStringLiteral(" 9") : QStringLiteral(" 0"));
         QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 2問"));
-        // The next question brings the focus to where answering starts.
-        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
+        // The next question leaves the focus where it was.
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("Command5")));
         // Held down, the key repeats: the second question is not answered by it.
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
         QApplication::sendEvent(p.form.get(), &repeat);
         QCOMPARE(p.marks(), mark + QStringLiteral("____"));
     }
 
-    // When a question opens, the focus comes to the first answer, where
-    // answering starts, after the message of the question has gone out, so
-    // that a reader speaks the table before the button.
-    void theFocusComesToTheFirstAnswerAfterTheQuestionsMessage()
+    // When a question opens, the focus stays where it is (スタート, say):
+    // keys 1, 2 and 3 answer wherever it is, and a move would have a reader
+    // read the panel and a button behind each table. Answering by key
+    // leaves the focus where it is too.
+    void theFocusStaysWhereItIsAsQuestionsOpen()
     {
         program p;
         QTRY_COMPARE(p.notes.titles(), QStringList{start});
@@ -989,23 +1001,18 @@ private slots:
         const qsizetype from = p.events.size();
         p.key(Qt::Key_Return); // スタート has the focus as the window opens
         QCoreApplication::processEvents();
-        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
-        qsizetype shown = -1, focused = -1;
-        for (qsizetype i = from; i < p.events.size(); ++i) {
-            if (p.events[i].type == QAccessible::ObjectShow && p.events[i].role == QAccessible::Notification && shown < 0)
-                shown = i;
-            if (p.events[i].type == QAccessible::Focus && p.events[i].name == u"kotae(0)" && focused < 0)
-                focused = i;
-        }
-        QVERIFY(shown >= 0);
-        QVERIFY(focused >= 0);
-        QVERIFY2(shown < focused, "the focus moved before the question was announced");
-        // Answering by key leaves the focus where it is; the pupil who moved
-        // it to another answer keeps it there.
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("Command1")));
         p.button(QStringLiteral("kotae(4)"))->setFocus();
         p.key(Qt::Key_1);
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(4)")));
+        int shown = 0, moved = 0;
+        for (qsizetype i = from; i < p.events.size(); ++i) {
+            shown += p.events[i].type == QAccessible::ObjectShow && p.events[i].role == QAccessible::Notification;
+            moved += p.events[i].type == QAccessible::Focus;
+        }
+        QCOMPARE(shown, 2); // the two questions' messages
+        QCOMPARE(moved, 1); // the pupil's own move to kotae(4)
     }
 
     // The range button's new name reaches a reader as an announcement: the
@@ -1016,7 +1023,7 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("said");
         QTest::newRow("the button") << "Command3" << u"エックスの はんい 1から5"_s;
-        QTest::newRow("the menu, to −5 to −1") << "en(2)" << u"エックスの はんい マイナス5からマイナス1"_s;
+        QTest::newRow("the menu, to −5 to −1") << "en(2)" << u"エックスの はんい マイナス5から マイナス1"_s;
         QTest::newRow("the menu, to random") << "en(3)" << u"エックスの はんい ランダム"_s;
     }
     void aChangeOfRangeIsAnnounced()
@@ -1052,14 +1059,17 @@ private slots:
         }
         const QString section = QString::number(QAccessible::Section);
         QCOMPARE(roles, (QStringList{section, section, section, section, section, QString::number(QAccessible::Button)}));
-        QCOMPARE(names.last(), u"戻る"_s);
-        const QString keys = u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s;
-        QCOMPARE(names.at(4), keys);
+        QCOMPARE(names.last(), u"もどる"_s);
+        // Each text read in flat review as the dialog says it; the screen shows it as drawn.
+        QVERIFY2(names.at(4).startsWith(u"キーボードでは 1 ひれい 2 はんぴれい 3 どちらでもない"_s), qPrintable(names.at(4)));
+        QCOMPARE(child<QLabel>(f, u"Label7"_s)->text(),
+                 u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s);
         // Said in the words a Japanese voice reads: kana and digits.
         const QString description = dialog->text(QAccessible::Description);
         QVERIFY2(description.startsWith(u"ちゅうがく1ねんの かんすうかんけいを たいおうひょうから みつける"_s),
                  qPrintable(description));
-        QVERIFY2(description.endsWith(u"キーボードでは 1 2 3 キーで こたえます アールキーで もういちど ティーキーで ひょう "
+        QVERIFY2(description.endsWith(u"キーボードでは 1 ひれい 2 はんぴれい 3 どちらでもない キーで こたえます "
+                                      u"アールキーで もういちど ティーキーで ひょう "
                                       u"ピーキーで のこりの てんすうを ききます"_s),
                  qPrintable(description));
     }

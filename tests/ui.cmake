@@ -23,3 +23,6 @@ tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h windowset.h findc
 tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
 # The windows at the larger-text setting 2, on a screen of their own.
 tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h windowset.h findcontrol.h LIBS ui)
+# Every word a screen reader is given is one the Japanese voice can say
+# (checked with espeak-ng's own reading where it is installed).
+tovak_test(test_spoken GUI SOURCES test_spoken.cpp fakes.h windowset.h LIBS ui)

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -29,6 +30,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <utility>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace l = layout::form1;
 
@@ -68,6 +71,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
                            [this] { return rankingdue || inranking; });
 
     engine.load();
+    namecontrols();
     loaded = true;
     ui.Command1->setFocus();
 }
@@ -136,7 +140,7 @@ void Form1::build()
     new lineshape(client, l::Line1);
     new lineshape(client, l::Line2);
     voice = new announcer(client);
-    points.emplace(ui.tokuten, voice);
+    points.emplace(ui.tokuten);
 
     QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
                         ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
@@ -215,16 +219,25 @@ void Form1::menus()
 constexpr int cellmargin = 2;
 
 void Form1::settokuten(const QString &t) { points->set(t); }
+void Form1::counted(i16 left)
+{
+    ui.tokuten->setAccessibleName(u"てんすう %1"_s.arg(left));
+    if (const QString moment = said.counted(left); !moment.isEmpty())
+        voice->sayifquiet(moment);
+}
 QString Form1::tokuten() const { return points->text(); }
 void Form1::settokutenyo(const QString &t)
 {
     ui.tokutenyo->setText(t);
     ui.tokutenyo->setAccessibleName(reader::scorename(t));
+    if (loaded)
+        reader::changed(ui.tokutenyo);
 }
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
 void Form1::setsikiyo(int i, const QString &t)
 {
     ui.sikiyo.at(i)->setText(t);
+    ui.sikiyo.at(i)->setAccessibleName(reader::markname(i, t));
     // A mark that comes without an answer is a question whose time ran out.
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
@@ -250,24 +263,53 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on)
 {
     ui.kotae.at(i)->setVisible(on);
-    describeanswers();
+    nameanswers();
 }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t)
 {
     ui.Command3->setText(t);
+    ui.Command3->setAccessibleName(reader::rangesaid(shared.xrange));
     // A reader is told of the button's new name with an object where a text
     // belongs, which it cannot speak; the change is announced instead.
     if (loaded)
-        voice->say(reader::rangesaid(t));
+        voice->say(reader::rangesaid(shared.xrange));
 }
 
-// Keys 1, 2 and 3 stand for the visible answers in their order.
-void Form1::describeanswers()
+// Keys 1, 2 and 3 stand for the visible answers in their order; each answer
+// is read by its key and its meaning.
+void Form1::nameanswers()
 {
     int key = 0;
-    for (QPushButton *k : ui.kotae)
-        k->setAccessibleDescription(k->isHidden() ? QString() : QStringLiteral(u"%1キーで こたえる").arg(++key));
+    for (int i = 0; i < 5; ++i)
+        ui.kotae[i]->setAccessibleName(reader::answername(i, ui.kotae[i]->isHidden() ? 0 : ++key));
+}
+
+// The names a reader says for what shows kanji or full-width letters.
+void Form1::namecontrols()
+{
+    setAccessibleName(u"1ねん ソミルタ"_s);
+    ui.monbang->setAccessibleName(u"ばんごう"_s);
+    for (int i = 0; i < 5; ++i)
+        ui.sikiyo[i]->setAccessibleName(reader::markname(i, QString()));
+    ui.tokuten->setAccessibleName(u"てんすう"_s);
+    ui.tokutenyo->setAccessibleName(u"とくてん"_s);
+    ui.Frame1->setAccessibleName(u"エックスと ワイの かんけいは"_s);
+    ui.Command1->setAccessibleDescription(reader::keyssaid());
+    ui.helpyo->setAccessibleName(u"せつめい"_s);
+    ui.Command5->setAccessibleName(u"しゅうりょう"_s);
+    const std::pair<QAction *, const char16_t *> items[] = {
+        {ui.m1a, u"スタート"}, {ui.m1c, u"いちらん"}, {ui.m1d, u"しゅうりょう"}, {ui.m5c, u"せつめい"}};
+    for (const auto &[a, name] : items)
+        reader::setname(a, QString::fromUtf16(name));
+    for (int i = 0; i < rangecount; ++i)
+        reader::setname(ui.en[i], reader::rangename(i));
+    for (QMenu *m : menuBar()->findChildren<QMenu *>()) {
+        if (m->objectName() == u"m4")
+            reader::setname(m->menuAction(), u"エックスの あたい"_s);
+        else
+            reader::setname(m->menuAction(), m->title());
+    }
 }
 // The bell rings once the window has shown what called for it. Its first ring
 // opens the sound library, several milliseconds on this thread: rung at once,
@@ -300,35 +342,18 @@ void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
-    // A question opens: its number and its table, drawn after the label is
-    // set, go out at the end of this turn; the focus then comes to the
-    // answers, so that a reader speaks the table before the button.
-    voice->saylater([this] { return reader::questionsaid(engine.qnum) + u' ' + tablesaid(); });
-    QTimer::singleShot(0, this, &Form1::focusanswers);
 }
 
-QString Form1::tablesaid() const
+// A question opens: its number and its table go out at the end of this
+// turn, after the last one's result. The focus stays where it is: keys 1, 2
+// and 3 answer wherever it is, and a move would have a reader read the
+// panel and the button behind the table each question.
+void Form1::asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y)
 {
-    QStringList x, y;
-    for (int i = 0; i < 5; ++i) {
-        x << ui.mondai[i]->text();
-        y << ui.mondai[i + 5]->text();
-    }
-    return reader::tablesaid(x, y);
-}
-
-// Where answering starts: the first answer, unless the focus is on one
-// already. The answers are enabled only while a game runs.
-void Form1::focusanswers()
-{
-    for (QPushButton *k : ui.kotae)
-        if (k->hasFocus() || !k->isEnabled())
-            return;
-    for (QPushButton *k : ui.kotae)
-        if (!k->isHidden()) {
-            k->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    voice->say(said.opened(qnum, xrange, x, y));
+    ui.monbang->setAccessibleName(reader::questionsaid(qnum));
+    if (auto *t = findChild<mondaitable *>())
+        t->setvalues(x, y);
 }
 
 void Form1::keyPressEvent(QKeyEvent *e)
@@ -354,11 +379,14 @@ void Form1::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (key == Qt::Key_R) {
-        voice->say(voice->text());
+        // What holds now: the open question and its points, else the last
+        // announcement.
+        const QString now = said.now();
+        voice->say(now.isEmpty() ? voice->text() : now);
     } else if (key == Qt::Key_T) {
-        voice->say(ui.mondai[0]->text().isEmpty() ? QStringLiteral(u"ひょう なし") : tablesaid());
+        voice->say(said.table());
     } else if (key == Qt::Key_P) {
-        points->saypoints();
+        voice->say(said.points());
     } else {
         QMainWindow::keyPressEvent(e);
     }
@@ -416,6 +444,7 @@ void Form1::viewlist()
 
 void Form1::showranking()
 {
+    said.ended();
     // The countdown ticks on inside a notice's loop, whose asker (the
     // ranking window's reset, say) is still on the stack and must find its
     // window there when the notice returns. The game's end waits for it.
@@ -434,6 +463,14 @@ void Form1::showranking()
         form3->back();
     Form3 *f = loadranking();
     f->setWindowModality(Qt::ApplicationModal);
+    // A name typed and stored without a notice against it is confirmed
+    // before the start notice that follows, in its words.
+    const int notices = box.count();
+    connect(f, &Form3::unloaded, this, [this, f, notices] {
+        const auto *name = f->findChild<QLineEdit *>(QStringLiteral("Text1"));
+        if (f->islisted() && name && !name->isHidden() && box.count() == notices)
+            reader::prefacenotice(reader::savedsaid(name->text()));
+    });
     QEventLoop modal;
     connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
     f->show();

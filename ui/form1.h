@@ -1,5 +1,6 @@
 #pragma once
 
+#include "asking.h"
 #include "game.h"
 #include "bell.h"
 #include "gamewindow.h"
@@ -55,6 +56,8 @@ public:
     void setrangecheck(int i, bool on) override;
     void setrangebutton(const QString &t) override;
     void beep() override;
+    void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) override;
+    void counted(i16 points) override;
     // Shows the ranking window as a modal window; returns once it has closed.
     // Asked while a notice is open, it returns at once, and the window comes
     // when the last notice has closed.
@@ -84,9 +87,8 @@ private:
     void menus();
     void startnotice();
     where whose(const QWindow *w) const;
-    QString tablesaid() const;
-    void describeanswers();
-    void focusanswers();
+    void nameanswers();
+    void namecontrols();
     Form3 *loadranking();
     void showdueranking();
     void centre(QWidget *w) const;
@@ -111,6 +113,7 @@ private:
     bool warmed = false;     // the marks' glyphs have been drawn once
     static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
+    asking said;                // what it says of the open question
     std::optional<pointslabel> points;
     desktopbell desktop;
     bell *sound = &desktop;

@@ -17,6 +17,8 @@ Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Wind
     ui.Command1 = makebutton(this, l::Command1);
     if (timefactor != 1)
         makewraplabel(this, l::encho)->setText(extratime::helptext(timefactor));
+    setAccessibleName(QStringLiteral(u"せつめい"));
+    ui.Command1->setAccessibleName(QStringLiteral(u"もどる"));
     connect(ui.Command1, &QPushButton::clicked, this, &Form2::back);
     ui.Command1->setFocus();
 }

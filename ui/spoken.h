@@ -1,46 +1,64 @@
 #pragma once
 
-// The words a screen reader says for what the windows show: numbers with a
-// true minus sign and without the sign's space, each label with what it is.
+// The words a screen reader says for the game, in kana and digits: the
+// Japanese voice a desktop may have (espeak-ng, the only one Debian ships)
+// reads a kanji as the words "Chinese letter", a full-width letter by its
+// code and punctuation by its name, but kana and digits as they are read
+// aloud in class. The words are kept short and without punctuation. They are
+// made from the values the game holds (a question's numbers, the points, the
+// range), never from the texts the windows show.
+
+#include "notice.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <optional>
 
 namespace reader {
-
-// A shown number as it is read out: without the sign's space, with a true
-// minus sign (a reader may skip a hyphen as punctuation). Other texts
-// ("×", "") are kept as they are.
-QString spoken(const QString &shown);
 
 // The parts that are not empty, a space between each two.
 QString joined(const QStringList &parts);
 
-QString cellname(const QString &header, const QString &shown); // "ｘ −2", "ｙ ×"
-QString pointsname(const QString &shown);                      // "点数 9"
-QString scorename(const QString &shown);                       // "得点 23"
-QString markname(int i, const QString &shown);                 // "1問目 ○ 正解", "3問目 まだ"
-QString rankname(const QString &rank, const QString &name, const QString &score); // "1位 たろう 45点"
-
-// What the game announces, in kana and digits: the Japanese voice a desktop
-// may have (espeak-ng, the only one Debian ships) reads a kanji as the words
-// "Chinese letter" and a full-width letter by its code, but kana and digits
-// as they are read aloud in class. The words are kept short, without
-// punctuation (read out as "マル", "コンマ" at a screen reader's usual level).
-
-// A table value as it is read aloud: "マイナス2", "1てん5", "なし" for the
-// blank "×" (no y for that x); empty for an empty cell.
-QString said(const QString &shown);
-// The table in reading order: each row's letter, then its values.
-QString tablesaid(const QStringList &xrow, const QStringList &yrow); // "エックス マイナス2 … ワイ 4 …"
-QString questionsaid(int n);              // "だい1もん"
-QString pointssaid(const QString &shown); // "のこり 9てん"; "てんすう なし" when no number shows
-QString rangesaid(const QString &shown);  // "ｘの値：－２～２": "エックスの はんい マイナス2から2"
+// A number as it is read aloud: "マイナス2", "1てん5"; none is "なし" (no y
+// for that x).
+QString said(std::optional<double> v);
+// The table in reading order: each row's letter, then its values; the x row
+// only when withx.
+QString tablesaid(const std::array<qint16, 5> &x, const std::array<std::optional<double>, 5> &y, bool withx = true);
+QString questionsaid(int n);   // "だい1もん"
+QString pointssaid(int left);  // "のこり 9てん"
+QString rangename(int range);  // "マイナス2から2", "ランダム"
+QString rangesaid(int range);  // "エックスの はんい マイナス2から2"
 QString resultsaid(const QString &mark, bool answered); // "せいかい", "ふせいかい", "じかんぎれ"
-// The help window's texts read aloud, and the main window's keys.
+
+// The names the controls are read by.
+QString answername(int i, int key); // "1 ひれい"; key 0: a hidden answer, no key
+QString markname(int i, const QString &mark); // "1もんめ せいかい", "3もんめ まだ"
+QString scorename(const QString &shown);      // " 23": "とくてん 23"
+QString cellname(int row, std::optional<double> v); // "エックス マイナス2", "ワイ なし"
+QString keyssaid();                                 // which key answers what
+
+// The ranking window.
+QString rankname(int rank, const QString &name, std::optional<int> score); // "1い たろう 45てん"
+QString promptsaid(int rank, int score); // the name prompt, with the score and its place
+QString notplacedsaid(int score);        // the score that did not reach the list
+QString savedsaid(const QString &name);  // the name stored
+
+// A notice's title and text.
+QString noticetitle(const notice &n);
+QString noticetext(const notice &n);
+
+// The help window's texts read aloud, one for each, the main window's keys
+// last; and all of them.
+QStringList helpparts();
 QString helpsaid();
 // The extra time as the help window shows it ("時間 2倍：4秒ごとに1点下がり，
 // 44秒で時間切れ（×）です。"), read aloud; other texts as they are.
 QString extratimesaid(const QString &shown);
+
+// Whether every character of t is one the voice reads as a word of the
+// language: kana, digits, the prolonged sound mark, ASCII and spaces.
+bool sayable(const QString &t);
 
 } // namespace reader
