@@ -8,6 +8,7 @@
 #include "findcontrol.h"
 #include "rankfakes.h"
 
+#include "access.h"
 #include "announcer.h"
 #include "form1.h"
 #include "form2.h"
@@ -186,7 +187,12 @@ struct program {
         voice->setclock([this] { return now; });
         voice->setsender([this](QAccessibleEvent *e) {
             QAccessibleInterface *i = e->accessibleInterface();
-            events.append({e->type(), i ? i->role() : QAccessible::NoRole, i ? i->text(QAccessible::Name) : QString()});
+            // A notification's message is its line's text.
+            const bool notification = i && i->role() == QAccessible::Notification;
+            QString name = i ? i->text(QAccessible::Name) : QString();
+            if (notification && name.isEmpty() && i->childCount() == 1 && i->child(0)->role() == QAccessible::StaticText)
+                name = i->child(0)->text(QAccessible::Name);
+            events.append({e->type(), i ? i->role() : QAccessible::NoRole, name});
         });
         QObject::connect(qApp, &QApplication::focusChanged, form.get(), [this](QWidget *, QWidget *now) {
             if (now)
@@ -314,6 +320,9 @@ private slots:
     {
         program p;
         QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        // Before the first game a reader hears the keys with the start notice.
+        QCOMPARE(reader::noticewords(notes::start()),
+                 u"スタート ボタンで はじまります キー 1 ひれい 2 はんぴれい 3 どちらでもない"_s);
         QStringList events;
         p.notes.onshow = [&](const notice &n) {
             events << n.title + (visiblerankings() ? QStringLiteral(" over the ranking window") : QString());
@@ -378,6 +387,8 @@ private slots:
         p.answer(1); // returns once the ranking window has closed and the notices are answered
         QVERIFY(sawrankingmodal);
         QCOMPARE(rowseen, (QStringList{u"ここです！"_s, "K", "Ke", "Ken"}));
+        // The notice that follows tells a reader first that the name was stored.
+        QCOMPARE(reader::noticewords(notes::start()), u"Ken で とうろく しました スタート ボタンで はじまります"_s);
         QCOMPARE(p.marks(), QStringLiteral(u"○○○×○"));
         QCOMPARE(p.score(), QStringLiteral(" 37"));
         QCOMPARE(p.shared.lastscore, 37);
@@ -499,8 +510,11 @@ private slots:
         p.click(QStringLiteral("Command1"));
         bool sawempty = false;
         whenranking([&](Form3 *f) {
+            // A reader hears the score that did not reach the list with 戻る.
             sawempty = child<QLabel>(f, "jikan9")->text() == QStringLiteral(" 0")
-                    && child<QLineEdit>(f, "Text1")->isHidden();
+                    && child<QLineEdit>(f, "Text1")->isHidden()
+                    && child<QPushButton>(f, "Command1")->accessibleName()
+                           == u"とくてん 0てん ベスト5には はいりませんでした もどる"_s;
             QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
         });
         for (int q = 1; q <= 5; ++q) {
@@ -811,6 +825,18 @@ private slots:
         QCOMPARE(status->childCount(), 1);
         QCOMPARE(status->child(0)->role(), QAccessible::Notification);
         QCOMPARE(status->child(0)->parent()->role(), QAccessible::StatusBar);
+        // A reader shows a notification on a braille display from the lines
+        // inside it whose text is not the notification's own name: the
+        // message is its one line, and the notification has no name.
+        QCoreApplication::processEvents(); // the question's message goes out
+        QAccessibleInterface *note = status->child(0);
+        QCOMPARE(note->text(QAccessible::Name), QString());
+        QCOMPARE(note->childCount(), 1);
+        QCOMPARE(note->child(0)->role(), QAccessible::StaticText);
+        QCOMPARE(note->child(0)->parent()->object(), note->object());
+        if (answer >= 0)
+            QVERIFY2(note->child(0)->text(QAccessible::Name).contains(u"だい2もん ワイ"_s),
+                     qPrintable(note->child(0)->text(QAccessible::Name)));
     }
 
     // Before a game the table holds nothing, and a reader says so once

@@ -100,7 +100,8 @@ void compose(QWidget *w, const QString &preedit, const QString &commit = {})
 
 } // namespace
 
-// The name prompt a reader says for a score of 27 placed second.
+// The name prompt a reader says for a score of 27 placed second; "なまえ"
+// in it tells the box's purpose.
 const QString prompt = u"とくてん 27てん 2ばんです なまえを いれて エンターキーを おしてください"_s;
 
 class testform3 : public QObject {
@@ -266,7 +267,7 @@ private slots:
             << 27
             << head + QStringList{u"2い ここです 27てん"_s, u"3い じろう 12てん"_s, u"4い 0てん"_s, u"5い 0てん"_s,
                                   u"あなたの きろく"_s, u"1い 27てん"_s, u"2い 0てん"_s, u"3い 0てん"_s,
-                                  u"こんかいの きろく 27てん"_s, prompt, u"なまえ"_s, u"もどる"_s, u"しょきか"_s}
+                                  u"こんかいの きろく 27てん"_s, prompt, u"もどる"_s, u"しょきか"_s}
             << u"2い Jo 27てん"_s;
     }
     void theReaderReadsTheListsRowByRowAndTheNameBeingEntered()
@@ -284,7 +285,7 @@ private slots:
             return;
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(r.box());
         QCOMPARE(box->role(), QAccessible::EditableText);
-        QCOMPARE(box->text(QAccessible::Description), prompt);
+        QCOMPARE(box->text(QAccessible::Name), prompt);
         QVERIFY(box->state().focused);
         QTest::keyClicks(r.box(), QStringLiteral("Jo"));
         QCOMPARE(r.readernames().at(3), typedrow);

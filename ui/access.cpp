@@ -288,7 +288,8 @@ QAccessibleInterface *formthree(QObject *o)
             list << rows(w, l::jyun, 5);
             list << children(w, {&l::Label3});
             list << rows(w, l::jyun1, 3);
-            list << children(w, {&l::jikan9, &l::Label6, &l::Text1, &l::Command1, &l::Command2});
+            // The prompt is the name box's name.
+            list << children(w, {&l::jikan9, &l::Text1, &l::Command1, &l::Command2});
             return list;
         });
     }
@@ -368,21 +369,27 @@ void reader::changed(QObject *o)
 }
 
 namespace {
-QString &preface()
+QString &before()
+{
+    static QString words;
+    return words;
+}
+QString &after()
 {
     static QString words;
     return words;
 }
 } // namespace
 
-void reader::prefacenotice(const QString &words)
+void reader::withnextnotice(const QString &first, const QString &last)
 {
-    preface() = words;
+    before() = first;
+    after() = last;
 }
 
 QString reader::noticewords(const notice &n)
 {
-    return joined({std::exchange(preface(), QString()), noticetext(n)});
+    return joined({std::exchange(before(), QString()), noticetext(n), std::exchange(after(), QString())});
 }
 
 void reader::setname(QAction *a, const QString &name)

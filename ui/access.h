@@ -30,8 +30,9 @@ void changed(QObject *o);
 void setname(QAction *a, const QString &name);
 
 // What a reader says of a notice as it opens: its text in words the voice
-// can say, after what was told to come first (prefacenotice()), once.
-void prefacenotice(const QString &words);
+// can say, between what was told to come before and after it
+// (withnextnotice()), which go with the next notice only.
+void withnextnotice(const QString &before, const QString &after = QString());
 QString noticewords(const notice &n);
 
 } // namespace reader

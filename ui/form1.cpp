@@ -147,7 +147,10 @@ void Form1::build()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(ui.Command1, &QPushButton::clicked, this, [this] { engine.startgame(); });
+    connect(ui.Command1, &QPushButton::clicked, this, [this] {
+        played = true;
+        engine.startgame();
+    });
     for (int i = 0; i < 5; ++i)
         connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] {
             answered = true;
@@ -195,7 +198,10 @@ void Form1::menus()
     for (QMenu *m : {m1, m4, m5})
         m->setStyle(ticks);
 
-    connect(ui.m1a, &QAction::triggered, this, [this] { engine.startgame(); });
+    connect(ui.m1a, &QAction::triggered, this, [this] {
+        played = true;
+        engine.startgame();
+    });
     connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
     connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
@@ -469,7 +475,7 @@ void Form1::showranking()
     connect(f, &Form3::unloaded, this, [this, f, notices] {
         const auto *name = f->findChild<QLineEdit *>(QStringLiteral("Text1"));
         if (f->islisted() && name && !name->isHidden() && box.count() == notices)
-            reader::prefacenotice(reader::savedsaid(name->text()));
+            reader::withnextnotice(reader::savedsaid(name->text()));
     });
     QEventLoop modal;
     connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
@@ -538,6 +544,9 @@ void Form1::centre(QWidget *w) const
 
 void Form1::startnotice()
 {
+    // Until a game has been played, a reader hears the keys with it.
+    if (!played)
+        reader::withnextnotice(QString(), reader::keyssaid());
     box.show(notes::start());
 }
 

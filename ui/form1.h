@@ -107,6 +107,7 @@ private:
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now
+    bool played = false;     // a game has been started
     bool ringdue = false;    // the bell rings after the next repaint
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms

@@ -102,14 +102,15 @@ void Form3::loaded()
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
     ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
     ui.enz0->setAccessibleName(QStringLiteral(u"エックスの あたい ") + reader::rangename(r));
-    // The prompt read with the score and its place; a game's score that did
-    // not reach the list is said on 戻る, where the focus goes.
+    // The name box is read by the prompt, with the score and its place; a
+    // game's score that did not reach the list is said with 戻る, where the
+    // focus goes. A reader says a focused box's or button's name, not its
+    // description.
     const int score = shared.lastscore;
-    ui.Text1->setAccessibleName(QStringLiteral(u"なまえ"));
-    ui.Text1->setAccessibleDescription(reader::promptsaid(tables.rankpos % 5 + 1, score));
-    ui.Label6->setAccessibleName(ui.Text1->accessibleDescription());
+    ui.Text1->setAccessibleName(reader::promptsaid(tables.rankpos % 5 + 1, score));
+    ui.Label6->setAccessibleName(ui.Text1->accessibleName());
     if (!tables.pending() && windowModality() != Qt::NonModal)
-        ui.Command1->setAccessibleDescription(reader::notplacedsaid(score));
+        ui.Command1->setAccessibleName(reader::notplacedsaid(score) + QStringLiteral(u" もどる"));
     ui.jikan9->setAccessibleName(QStringLiteral(u"こんかいの きろく %1てん").arg(score));
     ui.jyun[0]->setText(numtext(1));
     for (int i = 1; i < 5; ++i) {

@@ -133,8 +133,7 @@ namespace {
 // read; every sentence a notice can hold is here. What is left (a folder's
 // path, a name, the system's own error text) is read as it stands.
 const std::pair<const char16_t *, const char16_t *> noticewords[] = {
-    // The start notice, heard before every game, also says the keys.
-    {u"「スタート」ボタンをクリックすると，始まります。", u"スタート ボタンで はじまります キー 1 ひれい 2 はんぴれい 3 どちらでもない"},
+    {u"「スタート」ボタンをクリックすると，始まります。", u"スタート ボタンで はじまります"},
     {u"再スタートは，", u"さいスタートは"},
     {u"「スタート」ボタンをクリック!!", u"スタート ボタン"},
     {u"「スタート」ボタンをクリックしてください。", u"スタート ボタンを おしてください"},

@@ -44,11 +44,15 @@ def unsayable():
     return bad
 
 
+def transcript(to):
+    print("heard:", file=to)
+    for u in heard():
+        print("  %8.2f %5.2f s  %s" % (u["start"] - began, u["length"], u["text"]), file=to)
+
+
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
-    print("heard:", file=sys.stderr)
-    for u in heard():
-        print("  %8.2f %5.2f s  %s" % (u["start"] - began, u["length"], u["text"]), file=sys.stderr)
+    transcript(sys.stderr)
     sys.exit(1)
 
 
@@ -239,6 +243,8 @@ for g in range(1, games + 1):
     score = struct.unpack("<h", data[10:12])[0]
     print("game %d: score %d at time factor %g (points as pressed: %s)" % (g, score, factor, points))
     c = listen(r"%s で とうろく しました" % name, saved, 15, whole=False)
+    if "ひれい" in c["text"]:
+        fail("the notice after a game says the keys again: %r" % c["text"])
     print("the save heard: %s" % c["text"])
     if score < least:
         fail("game %d scored %d, less than %d" % (g, score, least))
@@ -250,6 +256,7 @@ if bad:
     fail("the voice could not say %r" % bad)
 
 if mode != "runout":
+    transcript(sys.stdout)
     print("the pupil played by ear")
     sys.exit(0)
 # The notices after the game, then a question left to run out.
@@ -291,4 +298,5 @@ if not any(re.fullmatch(r"のこり 1てん", u["text"]) for u in said):
 bad = unsayable()
 if bad:
     fail("the voice could not say %r" % bad)
+transcript(sys.stdout)
 print("the pupil played by ear")
