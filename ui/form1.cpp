@@ -6,7 +6,7 @@
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
-#include "frameextents.h"
+#include "centring.h"
 #include "look.h"
 #include "menustyle.h"
 #include "readertable.h"
@@ -41,6 +41,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
       engine(*this, this->box, rnd, shared)
 {
     this->box.whenclosed([this] { showdueranking(); });
+    ringer = new laterbell(this, desktop);
     reader::install();
     build();
     menus();
@@ -317,31 +318,9 @@ void Form1::namecontrols()
             reader::setname(m->menuAction(), m->title());
     }
 }
-// The bell rings once the window has shown what called for it. Its first ring
-// opens the sound library, several milliseconds on this thread: rung at once,
-// it held back the repaint of a missed question's "×" and of the next
-// question. The repaint is posted at low priority, so a ring posted after it
-// at the same priority comes once the window has been painted and flushed.
 void Form1::beep()
 {
-    if (std::exchange(ringdue, true))
-        return;
-    QCoreApplication::postEvent(this, new QEvent(ringevent()), Qt::LowEventPriority);
-}
-
-QEvent::Type Form1::ringevent()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-bool Form1::event(QEvent *e)
-{
-    if (e->type() != ringevent())
-        return QMainWindow::event(e);
-    ringdue = false;
-    sound->ring();
-    return true;
+    ringer->ring();
 }
 
 void Form1::setmonbang(const QString &t)
@@ -410,7 +389,7 @@ void Form1::setinterval(int ms)
 Form3 *Form1::loadranking()
 {
     auto *f = new Form3(shared, box, work, programdir);
-    centre(f);
+    centreon(f, this);
     form3 = f;
     connect(f, &Form3::unloaded, this, [this, f] {
         // A view window still saving when a game's end made the next one
@@ -501,7 +480,7 @@ void Form1::showhelp()
 {
     if (!form2) {
         form2 = std::make_unique<Form2>(this, shared.timefactor);
-        centre(form2.get());
+        centreon(form2.get(), this);
     }
     form2->show();
     form2->raise();
@@ -521,25 +500,7 @@ void Form1::quit()
 
 void Form1::centreonscreen()
 {
-    // The layout gives the window its real size only when it is activated,
-    // which showing would do too late: centred before, the window is centred
-    // with a default size. The window manager's frame, which the window is
-    // placed inside, is asked of it before the window is shown.
-    layout()->activate();
-    const QMargins frame = frameextents(this);
-    const QSize outer = size().grownBy(frame);
-    const QRect screen = this->screen()->availableGeometry();
-    const QPoint corner = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
-                                                    (screen.height() - outer.height()) / 2);
-    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
-}
-
-// The client areas' centres meet; setGeometry() places the client area,
-// where move() would place the frame, whose size is not known before the
-// window is first shown.
-void Form1::centre(QWidget *w) const
-{
-    w->setGeometry(QRect(geometry().center() - QPoint(w->width() / 2, w->height() / 2), w->size()));
+    ::centreonscreen(this);
 }
 
 void Form1::startnotice()

@@ -3,6 +3,7 @@
 #include "asking.h"
 #include "game.h"
 #include "bell.h"
+#include "laterbell.h"
 #include "gamewindow.h"
 #include "greeting.h"
 #include "heldnotices.h"
@@ -67,7 +68,7 @@ public:
     void showhelp();
     void quit();     // "終了": the program ends at once, saving nothing
     // The bell the game rings; the desktop's unless a test sets another.
-    void setbell(bell &b) { sound = &b; }
+    void setbell(bell &b) { ringer->setbell(b); }
     // Places the window, its frame counted, in the middle of its screen's free
     // area; called before the window is first shown.
     void centreonscreen();
@@ -79,7 +80,6 @@ protected:
     // window: 1, 2, 3 the visible answers; R the last announcement again,
     // T the table, P the points left.
     void keyPressEvent(QKeyEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
     using where = greeting::where;
@@ -91,7 +91,6 @@ private:
     void namecontrols();
     Form3 *loadranking();
     void showdueranking();
-    void centre(QWidget *w) const;
 
     Module1 &shared;
     heldnotices box; // every notice of the program, the ranking window's too
@@ -108,16 +107,14 @@ private:
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now
     bool played = false;     // a game has been started
-    bool ringdue = false;    // the bell rings after the next repaint
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms
     bool warmed = false;     // the marks' glyphs have been drawn once
-    static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
     asking said;                // what it says of the open question
     std::optional<pointslabel> points;
     desktopbell desktop;
-    bell *sound = &desktop;
+    laterbell *ringer = nullptr; // rings after the repaint
 
     struct {
         std::array<QLabel *, 10> mondai;
