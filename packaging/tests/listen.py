@@ -4,9 +4,10 @@ says: voice.py's record of every utterance, each heard to its end.
 
 usage: listen.py SPOKEN RANKING FACTOR LEAST [runout|help|silence] [GAMES]
 Plays GAMES whole games (1 unless given), answering each question with the
-key 1, 2 or 3 (proportional, inversely proportional, neither, as the Start
-button says) from the numbers of the table it heard; a table said without
-its x row has the last one's. Every question must be answered in time and
+key 1, 2 or 3 (proportional, inversely proportional, neither, as the start
+notice says) from the numbers of the table it heard; an x row said by its
+ends ("マイナス2から 2") holds the whole numbers between, and a table said
+without its x row has the last one's. Every question must be answered in time and
 right, and each game must score at least LEAST; its score and its place must
 be said as the name is asked for, and the name typed confirmed. With "help",
 it first opens the help window from the menu (F10) and must hear its texts
@@ -112,14 +113,20 @@ lastx = None
 def table(text):
     """The x and y rows heard; an x row left out is the last question's."""
     global lastx
-    m = re.search(r"(?:エックス ((?:\S+ ){4}\S+) )?ワイ ((?:\S+ ){4}\S+)$", text)
+    m = re.search(r"(?:エックス (?:((?:\S+ ){4}\S+)|(\S+)から (\S+)) )?ワイ ((?:\S+ ){4}\S+)$", text)
     if not m:
         fail("no table of five y values in %r" % text)
     if m.group(1):
         lastx = [number(w) for w in m.group(1).split()]
+    elif m.group(2):
+        # an x row of whole numbers one apart, said by its ends
+        first, last = int(number(m.group(2))), int(number(m.group(3)))
+        if last - first != 4:
+            fail("an x row said by its ends that is not five values: %r" % text)
+        lastx = [float(v) for v in range(first, last + 1)]
     elif lastx is None:
         fail("a table without its x row, and none heard before: %r" % text)
-    ys = [number(w) for w in m.group(2).split()]
+    ys = [number(w) for w in m.group(4).split()]
     return lastx, ys
 
 

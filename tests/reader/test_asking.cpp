@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "asking.h"
+#include "spoken.h"
 
 using namespace mainwindow;
 
@@ -47,6 +48,29 @@ private slots:
             // T always gives the whole table.
             QVERIFY(a.table().startsWith(u"エックス"_s));
         }
+    }
+
+    // As a question opens, an x row of whole numbers one apart (every fixed
+    // range's) is said by its ends; a random row with gaps value by value.
+    void anXRowOneApartIsSaidByItsEnds_data()
+    {
+        QTest::addColumn<QList<int>>("x");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("-5 to -1") << QList<int>{-5, -4, -3, -2, -1} << u"だい1もん エックス マイナス5から マイナス1 ワイ 1 2 3 4 5"_s;
+        QTest::newRow("1 to 5") << QList<int>{1, 2, 3, 4, 5} << u"だい1もん エックス 1から 5 ワイ 1 2 3 4 5"_s;
+        QTest::newRow("random, with gaps") << QList<int>{-4, -1, 3, 5, 6}
+                                           << u"だい1もん エックス マイナス4 マイナス1 3 5 6 ワイ 1 2 3 4 5"_s;
+    }
+    void anXRowOneApartIsSaidByItsEnds()
+    {
+        QFETCH(QList<int>, x);
+        QFETCH(QString, said);
+        asking a;
+        std::array<i16, 5> row;
+        for (int k = 0; k < 5; ++k)
+            row[k] = i16(x[k]);
+        QCOMPARE(a.opened(1, 3, row, {1, 2, 3, 4, 5}), said);
+        QVERIFY(a.table().startsWith(u"エックス "_s + reader::said(double(x[0])) + u' ' + reader::said(double(x[1]))));
     }
 
     // The points are announced as they fall to 5 and to 1, not when a
@@ -97,7 +121,7 @@ private slots:
         p.answer(0); // y = x * x + x is neither
         heard << p.heard();
         const QStringList want{
-            u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s,
+            u"だい1もん エックス マイナス2から 2 ワイ マイナス2 マイナス1 0 1 2"_s,
             u"のこり 5てん"_s,
             u"のこり 1てん"_s,
             u"せいかい だい2もん ワイ マイナス3 マイナス6 なし 6 3"_s,

@@ -15,7 +15,7 @@ QString asking::opened(int n, int r, const std::array<i16, 5> &xs, const std::ar
     range = r;
     x = xs;
     y = ys;
-    return reader::questionsaid(n) + u' ' + reader::tablesaid(x, y, !samex);
+    return reader::questionsaid(n) + u' ' + reader::tableannounced(x, y, !samex);
 }
 
 QString asking::counted(int points)

@@ -42,6 +42,16 @@ QString tablesaid(const std::array<qint16, 5> &x, const std::array<std::optional
     return joined(parts);
 }
 
+QString tableannounced(const std::array<qint16, 5> &x, const std::array<std::optional<double>, 5> &y, bool withx)
+{
+    bool steps = true;
+    for (int i = 1; i < 5; ++i)
+        steps = steps && x[i] == x[i - 1] + 1;
+    if (!withx || !steps)
+        return tablesaid(x, y, withx);
+    return u"エックス %1から %2 "_s.arg(said(double(x[0])), said(double(x[4]))) + tablesaid(x, y, false);
+}
+
 QString questionsaid(int n)
 {
     return u"だい%1もん"_s.arg(n);

@@ -26,6 +26,9 @@ QString said(std::optional<double> v);
 // The table in reading order: each row's letter, then its values; the x row
 // only when withx.
 QString tablesaid(const std::array<qint16, 5> &x, const std::array<std::optional<double>, 5> &y, bool withx = true);
+// The same, shorter as a question opens: an x row of whole numbers one
+// apart (every fixed range's) is said by its ends, "エックス マイナス2から 2".
+QString tableannounced(const std::array<qint16, 5> &x, const std::array<std::optional<double>, 5> &y, bool withx);
 QString questionsaid(int n);   // "だい1もん"
 QString pointssaid(int left);  // "のこり 9てん"
 QString rangename(int range);  // "マイナス2から2", "ランダム"
