@@ -98,8 +98,8 @@ private slots:
               << reader::cellname(1, std::nullopt) << reader::keyssaid() << reader::rankname(1, u"Mimi"_s, 45)
               << reader::promptsaid(3, 27) << reader::notplacedsaid(4) << reader::savedsaid(u"Mimi"_s)
               << reader::savedsaid(QString()) << reader::helpsaid();
-        for (double f : {1.5, 2.0, 3.0})
-            texts << reader::extratimesaid(u"時間 %1倍：%2秒ごとに1点下がり，%3秒で時間切れ（×）です。"_s.arg(f).arg(2 * f).arg(22 * f));
+        for (double f : {1.25, 1.5, 2.0, 3.0})
+            texts << reader::extratimesaid(f);
         QCOMPARE(notsayable(texts), QStringList());
         QCOMPARE(unsaid(texts), QStringList());
     }

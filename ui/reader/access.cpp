@@ -331,7 +331,7 @@ QAccessibleInterface *formtwo(QObject *o)
                 return list;
             },
             QString(),
-            [w] { return reader::joined({reader::helpsaid(), reader::extratimesaid(textof(bound::child(w, l::encho)))}); });
+            [w] { return w->accessibleDescription(); });
     }
     // Read in flat review as the dialog says them.
     int n = 0;
@@ -339,7 +339,7 @@ QAccessibleInterface *formtwo(QObject *o)
         if (bound::is(w, *t)) {
             return new named(w, [n](const QWidget *l) {
                 const QStringList parts = reader::helpparts();
-                return n < parts.size() ? parts.at(n) : reader::extratimesaid(textof(l));
+                return n < parts.size() ? parts.at(n) : l->accessibleName();
             }, QAccessible::Section);
         }
         ++n;

@@ -2,7 +2,6 @@
 
 #include "numtext.h"
 
-#include <QRegularExpression>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -241,14 +240,14 @@ QString helpsaid()
     return helpparts().join(u' ');
 }
 
-QString extratimesaid(const QString &shown)
+QString extratimesaid(double factor)
 {
-    static const QRegularExpression written(u"^時間 ([0-9.]+)倍：([0-9.]+)秒ごとに1点下がり，([0-9.]+)秒で時間切れ"_s);
-    const QRegularExpressionMatch m = written.match(shown.trimmed());
-    if (!m.hasMatch())
-        return shown.trimmed();
+    if (factor == 1)
+        return {};
+    // Seconds as the help window writes them, three digits at most.
+    const auto seconds = [](double s) { return said(QString::number(s, 'g', 3).toDouble()); };
     return u"じかん %1ばい %2びょうごとに 1てん さがり %3びょうで じかんぎれです"_s.arg(
-        said(readnum(m.captured(1))), said(readnum(m.captured(2))), said(readnum(m.captured(3))));
+        said(factor), seconds(2 * factor), seconds(22 * factor));
 }
 
 bool sayable(const QString &t)

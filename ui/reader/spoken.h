@@ -56,9 +56,9 @@ QString noticetext(const notice &n);
 // last; and all of them.
 QStringList helpparts();
 QString helpsaid();
-// The extra time as the help window shows it ("時間 2倍：4秒ごとに1点下がり，
-// 44秒で時間切れ（×）です。"), read aloud; other texts as they are.
-QString extratimesaid(const QString &shown);
+// The extra time a teacher granted, as the help window tells it: "じかん
+// 2ばい 4びょうごとに 1てん さがり 44びょうで じかんぎれです"; empty at 1.
+QString extratimesaid(double factor);
 
 // Whether every character of t is one the voice reads as a word of the
 // language: kana, digits, the prolonged sound mark, ASCII and spaces.
