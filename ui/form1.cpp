@@ -8,6 +8,7 @@
 #include "form3.h"
 #include "centring.h"
 #include "look.h"
+#include "mainnames.h"
 #include "menustyle.h"
 #include "readertable.h"
 #include "spoken.h"
@@ -72,7 +73,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
                            [this] { return rankingdue || inranking; });
 
     engine.load();
-    namecontrols();
+    reader::namemain(this);
     loaded = true;
     ui.Command1->setFocus();
 }
@@ -270,7 +271,7 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on)
 {
     ui.kotae.at(i)->setVisible(on);
-    nameanswers();
+    reader::nameanswers(this);
 }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t)
@@ -283,41 +284,6 @@ void Form1::setrangebutton(const QString &t)
         voice->say(reader::rangesaid(shared.xrange));
 }
 
-// Keys 1, 2 and 3 stand for the visible answers in their order; each answer
-// is read by its key and its meaning.
-void Form1::nameanswers()
-{
-    int key = 0;
-    for (int i = 0; i < 5; ++i)
-        ui.kotae[i]->setAccessibleName(reader::answername(i, ui.kotae[i]->isHidden() ? 0 : ++key));
-}
-
-// The names a reader says for what shows kanji or full-width letters.
-void Form1::namecontrols()
-{
-    setAccessibleName(u"1ねん ソミルタ"_s);
-    ui.monbang->setAccessibleName(u"ばんごう"_s);
-    for (int i = 0; i < 5; ++i)
-        ui.sikiyo[i]->setAccessibleName(reader::markname(i, QString()));
-    ui.tokuten->setAccessibleName(u"てんすう"_s);
-    ui.tokutenyo->setAccessibleName(u"とくてん"_s);
-    ui.Frame1->setAccessibleName(u"エックスと ワイの かんけいは"_s);
-    ui.Command1->setAccessibleDescription(reader::keyssaid());
-    ui.helpyo->setAccessibleName(u"せつめい"_s);
-    ui.Command5->setAccessibleName(u"しゅうりょう"_s);
-    const std::pair<QAction *, const char16_t *> items[] = {
-        {ui.m1a, u"スタート"}, {ui.m1c, u"いちらん"}, {ui.m1d, u"しゅうりょう"}, {ui.m5c, u"せつめい"}};
-    for (const auto &[a, name] : items)
-        reader::setname(a, QString::fromUtf16(name));
-    for (int i = 0; i < rangecount; ++i)
-        reader::setname(ui.en[i], reader::rangename(i));
-    for (QMenu *m : menuBar()->findChildren<QMenu *>()) {
-        if (m->objectName() == u"m4")
-            reader::setname(m->menuAction(), u"エックスの あたい"_s);
-        else
-            reader::setname(m->menuAction(), m->title());
-    }
-}
 void Form1::beep()
 {
     ringer->ring();

@@ -87,8 +87,6 @@ private:
     void menus();
     void startnotice();
     where whose(const QWindow *w) const;
-    void nameanswers();
-    void namecontrols();
     Form3 *loadranking();
     void showdueranking();
 
