@@ -33,6 +33,7 @@ void game::startgame()
     qnum = 0;
     shared.entered = 0;
     window.settokutenyo(numtext(0));
+    window.scored(0);
     newquestion();
 }
 
@@ -87,7 +88,9 @@ void game::judge(int i)
     const bool right = i == q.kind || (i == quadratic && (q.kind == linear || q.kind == square));
     if (right) {
         window.setsikiyo(qnum - 1, QStringLiteral(u"○"));
-        window.settokutenyo(numtext(readnum(window.tokuten()) + readnum(window.tokutenyo())));
+        const double score = readnum(window.tokuten()) + readnum(window.tokutenyo());
+        window.settokutenyo(numtext(score));
+        window.scored(i16(score));
     } else {
         window.setsikiyo(qnum - 1, QStringLiteral(u"×"));
     }

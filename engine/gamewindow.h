@@ -30,6 +30,7 @@ public:
     // that does not exist is empty), and the points as they now stand.
     virtual void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) = 0;
     virtual void counted(i16 points) = 0;
+    virtual void scored(i16 score) = 0; // the running score, as the score button shows it
     // Shows the ranking window as a modal window; returns once it has closed.
     virtual void showranking() = 0;
 };

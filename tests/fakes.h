@@ -94,6 +94,7 @@ public:
         askedy = y;
     }
     void counted(i16 p) override { points = p; }
+    void scored(i16 s) override { score = s; }
     void showranking() override
     {
         log << QStringLiteral("ranking");
@@ -113,7 +114,7 @@ public:
     std::array<bool, 5> visible{true, true, true, true, true};
     std::array<bool, 4> checked{};
     int interval = -1;
-    i16 askedqnum = 0, askedrange = -1, points = -1; // as asked() and counted() last gave them
+    i16 askedqnum = 0, askedrange = -1, points = -1, score = -1; // as asked(), counted() and scored() last gave them
     std::array<i16, 5> askedx{};
     std::array<std::optional<double>, 5> askedy{};
     QStringList log;

@@ -144,9 +144,11 @@ private slots:
             if (t.window.askedy[i])
                 QCOMPARE(*t.window.askedy[i], y[i]);
         }
+        QCOMPARE(int(t.window.score), 0);
         t.ticks(3);
         QCOMPARE(int(t.window.points), 7);
         t.g.judge(kind);
+        QCOMPARE(int(t.window.score), 7);
         QCOMPARE(int(t.window.askedqnum), 2);
         QCOMPARE(int(t.window.points), 10);
     }

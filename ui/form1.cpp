@@ -237,9 +237,10 @@ QString Form1::tokuten() const { return points->text(); }
 void Form1::settokutenyo(const QString &t)
 {
     ui.tokutenyo->setText(t);
-    ui.tokutenyo->setAccessibleName(reader::scorename(t));
-    if (loaded)
-        reader::changed(ui.tokutenyo);
+}
+void Form1::scored(i16 score)
+{
+    ui.tokutenyo->setAccessibleName(reader::scorename(score));
 }
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
 void Form1::setsikiyo(int i, const QString &t)

@@ -59,6 +59,7 @@ public:
     void beep() override;
     void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) override;
     void counted(i16 points) override;
+    void scored(i16 score) override;
     // Shows the ranking window as a modal window; returns once it has closed.
     // Asked while a notice is open, it returns at once, and the window comes
     // when the last notice has closed.

@@ -94,7 +94,7 @@ private slots:
         }
         for (int i = 0; i < 5; ++i)
             texts << reader::answername(i, i + 1) << reader::answername(i, 0);
-        texts << reader::scorename(u" 23"_s) << reader::scorename(u"得点"_s) << reader::cellname(0, -2)
+        texts << reader::scorename(23) << reader::cellname(0, -2)
               << reader::cellname(1, std::nullopt) << reader::keyssaid() << reader::rankname(1, u"Mimi"_s, 45)
               << reader::promptsaid(3, 27) << reader::notplacedsaid(4) << reader::savedsaid(u"Mimi"_s)
               << reader::savedsaid(QString()) << reader::helpsaid();

@@ -97,12 +97,9 @@ QString markname(int i, const QString &mark)
     return u"%1もんめ "_s.arg(i + 1) + state;
 }
 
-QString scorename(const QString &shown)
+QString scorename(int score)
 {
-    const QString t = shown.trimmed();
-    if (t.isEmpty() || !(t.front().isDigit() || t.front() == u'-'))
-        return u"とくてん"_s;
-    return u"とくてん "_s + said(readnum(t));
+    return u"とくてん %1"_s.arg(score);
 }
 
 QString cellname(int row, std::optional<double> v)

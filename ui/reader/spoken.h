@@ -38,7 +38,7 @@ QString resultsaid(const QString &mark, bool answered); // "せいかい", "ふ�
 // The names the controls are read by.
 QString answername(int i, int key); // "1 ひれい"; key 0: a hidden answer, no key
 QString markname(int i, const QString &mark); // "1もんめ せいかい", "3もんめ まだ"
-QString scorename(const QString &shown);      // " 23": "とくてん 23"
+QString scorename(int score);                 // "とくてん 23"
 QString cellname(int row, std::optional<double> v); // "エックス マイナス2", "ワイ なし"
 QString keyssaid();                                 // which key answers what
 
