@@ -33,6 +33,7 @@ void game::startgame()
     qnum = 0;
     shared.entered = 0;
     window.settokutenyo(numtext(0));
+    window.scored(0);
     newquestion();
 }
 
@@ -40,6 +41,7 @@ void game::newquestion()
 {
     points = 10;
     window.settokuten(numtext(points).right(2)); // "10" has no room for the sign
+    window.counted(points);
     window.setinterval(tickinterval());
     qnum = int16::add(qnum, 1);
     window.setmonbang(QStringLiteral(u"第") + numtext(qnum) + QStringLiteral(u"問"));
@@ -56,6 +58,10 @@ void game::drawquestion()
     const auto cells = q.drawquestion(shared.xrange, rnd);
     for (int i = 0; i < 10; ++i)
         window.setmondai(i, cells[i]);
+    std::array<std::optional<double>, 5> y;
+    for (int i = 0; i < 5; ++i)
+        y[i] = q.yof(q.xtable[shared.xrange][i]);
+    window.asked(qnum, shared.xrange, q.xtable[shared.xrange], y);
 }
 
 void game::tick()
@@ -63,6 +69,7 @@ void game::tick()
     points = int16::sub(points, 1);
     if (points != -1) {
         window.settokuten(numtext(points));
+        window.counted(points);
         return;
     }
     window.setsikiyo(qnum - 1, QStringLiteral(u"×"));
@@ -81,7 +88,9 @@ void game::judge(int i)
     const bool right = i == q.kind || (i == quadratic && (q.kind == linear || q.kind == square));
     if (right) {
         window.setsikiyo(qnum - 1, QStringLiteral(u"○"));
-        window.settokutenyo(numtext(readnum(window.tokuten()) + readnum(window.tokutenyo())));
+        const double score = readnum(window.tokuten()) + readnum(window.tokutenyo());
+        window.settokutenyo(numtext(score));
+        window.scored(i16(score));
     } else {
         window.setsikiyo(qnum - 1, QStringLiteral(u"×"));
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "int16.h"
+
 #include <QString>
+#include <array>
+#include <optional>
 
 // What the game needs of its main window. The Qt window implements it; the
 // tests drive the game against a recording fake.
@@ -21,6 +25,12 @@ public:
     virtual void setrangecheck(int i, bool on) = 0;      // check mark of menu item en(i)
     virtual void setrangebutton(const QString &t) = 0;   // text of Command3
     virtual void beep() = 0;
+    // The values behind the texts, for what a screen reader says: a question
+    // has opened (its number, the range it was drawn in and its table; a y
+    // that does not exist is empty), and the points as they now stand.
+    virtual void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) = 0;
+    virtual void counted(i16 points) = 0;
+    virtual void scored(i16 score) = 0; // the running score, as the score button shows it
     // Shows the ranking window as a modal window; returns once it has closed.
     virtual void showranking() = 0;
 };

@@ -81,23 +81,27 @@ std::array<QString, 10> question::drawquestion(i16 xrange, randomsource &rnd)
     for (int i = 0; i < 5; ++i) {
         const i16 x = xtable[xrange][i];
         cells[i] = numtext(x);
-        switch (kind) {
-        case proportional:
-            cells[i + 5] = numtext(int16::mul(x, a));
-            break;
-        case inverse:
-            cells[i + 5] = x == 0 ? QStringLiteral(" ×") : numtext(static_cast<double>(a) / x);
-            break;
-        case linear:
-            cells[i + 5] = numtext(int16::add(int16::mul(x, a), b));
-            break;
-        case square:
-            cells[i + 5] = numtext(int16::mul(int16::mul(x, a), x));
-            break;
-        case quadratic:
-            cells[i + 5] = numtext(int16::add(int16::add(int16::mul(int16::mul(x, a), x), int16::mul(x, b)), c));
-            break;
-        }
+        const std::optional<double> y = yof(x);
+        cells[i + 5] = y ? numtext(*y) : QStringLiteral(" ×");
     }
     return cells;
+}
+
+std::optional<double> question::yof(i16 x) const
+{
+    switch (kind) {
+    case proportional:
+        return int16::mul(x, a);
+    case inverse:
+        if (x == 0)
+            return std::nullopt;
+        return static_cast<double>(a) / x;
+    case linear:
+        return int16::add(int16::mul(x, a), b);
+    case square:
+        return int16::mul(int16::mul(x, a), x);
+    case quadratic:
+        return int16::add(int16::add(int16::mul(int16::mul(x, a), x), int16::mul(x, b)), c);
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 // The relationship of a question. The number is also the index of the
 // answer button that names it.
@@ -26,6 +27,10 @@ public:
     // range), in the fixed order the draws must come in, and returns the
     // table texts: 0..4 the x row, 5..9 the y row under them.
     std::array<QString, 10> drawquestion(i16 xrange, randomsource &rnd);
+
+    // The y of the drawn relationship at x; none where it does not exist
+    // (an inverse at 0).
+    std::optional<double> yof(i16 x) const;
 
     i16 kind = proportional;
     i16 a = 0, b = 0, c = 0; // only those the drawn kind uses are drawn again

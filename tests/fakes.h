@@ -86,6 +86,15 @@ public:
     void setrangecheck(int i, bool on) override { checked.at(i) = on; }
     void setrangebutton(const QString &t) override { rangebutton = t; }
     void beep() override { log << QStringLiteral("beep"); }
+    void asked(i16 n, i16 range, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) override
+    {
+        askedqnum = n;
+        askedrange = range;
+        askedx = x;
+        askedy = y;
+    }
+    void counted(i16 p) override { points = p; }
+    void scored(i16 s) override { score = s; }
     void showranking() override
     {
         log << QStringLiteral("ranking");
@@ -105,6 +114,9 @@ public:
     std::array<bool, 5> visible{true, true, true, true, true};
     std::array<bool, 4> checked{};
     int interval = -1;
+    i16 askedqnum = 0, askedrange = -1, points = -1, score = -1; // as asked(), counted() and scored() last gave them
+    std::array<i16, 5> askedx{};
+    std::array<std::optional<double>, 5> askedy{};
     QStringList log;
     std::function<void()> onranking;
 };

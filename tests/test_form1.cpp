@@ -4,279 +4,10 @@
 // are scripted and its notices recorded; the ranking file lies in a
 // temporary program directory.
 
-#include "fakes.h"
-#include "findcontrol.h"
-#include "rankfakes.h"
+#include "mainwindow.h"
 
-#include "announcer.h"
-#include "form1.h"
-#include "form2.h"
-#include "form3.h"
-#include "gatedwork.h"
-#include "messagebox.h"
+using namespace mainwindow;
 
-#include <QAccessible>
-#include <QAction>
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
-#include <QPushButton>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QWindow>
-#include <functional>
-#include <memory>
-
-using namespace fixture;
-using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Draws of one question on range 0 (x = -2..2), in the generator's order.
-const QList<float> timesone{0.0f, 0.6f};                 // y = x
-const QList<float> sixover{0.5f, 0.0f, 0.9f};            // y = 6 / x
-const QList<float> squareplusx{0.95f, 0.9f, 0.6f, 0.6f, 0.5f}; // y = x * x + x
-const QList<float> timesminusfour{0.0f, 0.0f};           // y = -4x
-const QList<float> minuseighteenover{0.5f, 0.99f, 0.1f}; // y = -18 / x
-
-const QString start = QStringLiteral(u"スタート");
-const QString restart = QStringLiteral(u"再スタート");
-const QString rangechange = QStringLiteral(u"ｘの値の変更");
-
-template <typename T>
-T *toplevel(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<T *>(w); t && w->objectName() == name && w->isVisible())
-            return t;
-    return nullptr;
-}
-
-int visiblerankings()
-{
-    int n = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        n += qobject_cast<Form3 *>(w) && w->isVisible();
-    return n;
-}
-
-int modalrankings()
-{
-    int n = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        n += qobject_cast<Form3 *>(w) && w->isVisible() && w->isModal();
-    return n;
-}
-
-// Runs body from inside the ranking window's modal loop once the window is on
-// the screen, active and has read the list; closes it afterwards when body left it open, so that a failed
-// check cannot leave the test waiting in that loop. A ranking window that does
-// not come up modal and active within seconds is closed unseen, which ends
-// the loop too: the test then fails on what body did not see.
-void whenranking(std::function<void(Form3 *)> body, bool closeafter = true)
-{
-    auto *poll = new QTimer;
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, since, body, closeafter] {
-        Form3 *f = toplevel<Form3>(QStringLiteral("Form3"));
-        if (!f || !f->isModal() || !f->isActiveWindow() || !f->islisted()) {
-            if (since->elapsed() > 5000) {
-                poll->deleteLater();
-                if (f)
-                    f->close();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        QPointer<Form3> open(f);
-        body(f);
-        if (closeafter && open && open->isVisible())
-            open->close();
-    });
-    poll->start(2);
-}
-
-// Answers the real message boxes as they come up: handle() is called once
-// for each box, from the event loop the box runs, and presses one of its
-// buttons. Boxes still open after ten seconds are closed, so that a fault
-// fails the test instead of hanging it.
-struct boxwatch {
-    QTimer poll, watchdog;
-    QStringList titles; // of the boxes, in the order they came up
-    std::function<void(QMessageBox *)> handle;
-    QPointer<QMessageBox> last;
-    bool overdue = false;
-
-    explicit boxwatch(std::function<void(QMessageBox *)> h) : handle(std::move(h))
-    {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!b || !b->isVisible() || b == last)
-                return;
-            last = b;
-            titles << b->windowTitle();
-            // Not from this slot: what handle() sets going may run loops of
-            // its own, in which the next box must be seen.
-            QTimer::singleShot(0, b, [this, b] { handle(b); });
-        });
-        poll.start(5);
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [this] {
-            overdue = true;
-            poll.stop();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
-                    b->reject();
-        });
-        watchdog.start(10000);
-    }
-    static void press(QMessageBox *b, QMessageBox::StandardButton which)
-    {
-        QTest::mouseClick(b->button(which), Qt::LeftButton);
-    }
-};
-
-// Counts the rings of the main window's bell.
-class countingbell final : public bell {
-public:
-    void ring() override { ++rung; }
-    int rung = 0;
-};
-
-// What a screen reader is sent: the announcer's events, each with the role
-// and name its object had when the event went out (a reader reads the name
-// then, not afterwards), and the focus's moves, in one order. Qt passes the
-// events on only to a reader that runs, which the offscreen platform has
-// not; the end-to-end tests hear them through AT-SPI and a real reader.
-struct readerevent {
-    QAccessible::Event type;
-    QAccessible::Role role;
-    QString name;
-};
-
-// One run of the program: shared state, a scripted random source, recorded
-// notices, and the main window on the screen in a fresh program directory.
-struct program {
-    QTemporaryDir dir;
-    Module1 shared;
-    scriptedrandom rnd;
-    recordingnotices notes;
-    std::unique_ptr<Form1> form;
-
-    QList<readerevent> events; // what a reader received, in order
-    qint64 now = 0;            // the announcer's clock, ms: only the test moves it
-
-    // work: the ranking window's file work; the window's own thread unless given.
-    explicit program(filework *work = nullptr)
-    {
-        form = std::make_unique<Form1>(shared, notes, rnd, dir.path(), work);
-        auto *voice = form->findChild<announcer *>();
-        voice->setclock([this] { return now; });
-        voice->setsender([this](QAccessibleEvent *e) {
-            QAccessibleInterface *i = e->accessibleInterface();
-            events.append({e->type(), i ? i->role() : QAccessible::NoRole, i ? i->text(QAccessible::Name) : QString()});
-        });
-        QObject::connect(qApp, &QApplication::focusChanged, form.get(), [this](QWidget *, QWidget *now) {
-            if (now)
-                events.append({QAccessible::Focus, QAccessible::Button, now->accessibleName().isEmpty()
-                                                                           ? now->objectName() : now->accessibleName()});
-        });
-        form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
-            throw std::runtime_error("the main window did not become active");
-    }
-    QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
-    // Saves and resets kept beside the list.
-    int entries() const
-    {
-        const QStringList names = QDir(file() + QStringLiteral(".d")).entryList(QDir::Files);
-        return int(names.size() - names.contains(QStringLiteral("base")));
-    }
-    // The four lists and record 21, which a save or reset would change.
-    QByteArray lists() const { return contents(file()).left(21 * 12); }
-
-    QLabel *label(const QString &name) const { return child<QLabel>(form.get(), name); }
-    QPushButton *button(const QString &name) const { return child<QPushButton>(form.get(), name); }
-    QAction *action(const QString &name) const { return child<QAction>(form.get(), name); }
-    QTimer *timer() const { return child<QTimer>(form.get(), QStringLiteral("Timer1")); }
-    QString text(const QString &name) const { return label(name)->text(); }
-    QString score() const { return button(QStringLiteral("tokutenyo"))->text(); }
-
-    void click(const QString &name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
-    void answer(int i) const { click(QStringLiteral("kotae(%1)").arg(i)); }
-    // One tick of the countdown, as Timer1 gives it; only a running timer ticks.
-    bool tick() const
-    {
-        if (!timer()->isActive())
-            return false;
-        return QMetaObject::invokeMethod(timer(), "timeout");
-    }
-    QStringList yrow() const
-    {
-        QStringList r;
-        for (int i = 5; i < 10; ++i)
-            r << text(QStringLiteral("mondai(%1)").arg(i));
-        return r;
-    }
-    // What a screen reader finds in the window: the client area's children
-    // in their order of reading.
-    QAccessibleInterface *reader() const { return QAccessible::queryAccessibleInterface(form->centralWidget()); }
-    QAccessibleInterface *readerchild(QAccessible::Role role) const
-    {
-        QAccessibleInterface *r = reader();
-        for (int i = 0; i < r->childCount(); ++i)
-            if (r->child(i)->role() == role)
-                return r->child(i);
-        throw std::runtime_error("the reader finds no such child");
-    }
-    QStringList readernames() const
-    {
-        QStringList names;
-        QAccessibleInterface *r = reader();
-        for (int i = 0; i < r->childCount(); ++i)
-            names << r->child(i)->text(QAccessible::Name);
-        return names;
-    }
-    // The announcements a reader was sent since the last call: the
-    // notification's showings, each with the name it had as it showed.
-    QStringList heard()
-    {
-        QCoreApplication::processEvents();
-        QStringList said;
-        for (qsizetype i = seen; i < events.size(); ++i)
-            if (events[i].type == QAccessible::ObjectShow && events[i].role == QAccessible::Notification)
-                said << (events[i].name.endsWith(u'　') ? events[i].name.chopped(1) // its closing ideographic space
-                                                        : events[i].name + u" (without its closing space)"_s);
-        seen = events.size();
-        return said;
-    }
-    qsizetype seen = 0;
-    // Keys as the desktop sends them to the main window.
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) const { QTest::keyClick(form->windowHandle(), k, m); }
-    QString marks() const
-    {
-        QString m;
-        for (int i = 0; i < 5; ++i) {
-            const QString s = text(QStringLiteral("sikiyo(%1)").arg(i));
-            m += s.isEmpty() ? QStringLiteral("_") : s;
-        }
-        return m;
-    }
-};
-
-} // namespace
 
 class testform1 : public QObject {
     Q_OBJECT
@@ -314,6 +45,9 @@ private slots:
     {
         program p;
         QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        // Before the first game a reader hears the keys with the start notice.
+        QCOMPARE(reader::noticewords(notes::start()),
+                 u"スタート ボタンで はじまります キー 1 ひれい 2 はんぴれい 3 どちらでもない"_s);
         QStringList events;
         p.notes.onshow = [&](const notice &n) {
             events << n.title + (visiblerankings() ? QStringLiteral(" over the ranking window") : QString());
@@ -378,6 +112,8 @@ private slots:
         p.answer(1); // returns once the ranking window has closed and the notices are answered
         QVERIFY(sawrankingmodal);
         QCOMPARE(rowseen, (QStringList{u"ここです！"_s, "K", "Ke", "Ken"}));
+        // The notice that follows tells a reader first that the name was stored.
+        QCOMPARE(reader::noticewords(notes::start()), u"Ken で とうろく しました スタート ボタンで はじまります"_s);
         QCOMPARE(p.marks(), QStringLiteral(u"○○○×○"));
         QCOMPARE(p.score(), QStringLiteral(" 37"));
         QCOMPARE(p.shared.lastscore, 37);
@@ -499,8 +235,11 @@ private slots:
         p.click(QStringLiteral("Command1"));
         bool sawempty = false;
         whenranking([&](Form3 *f) {
+            // A reader hears the score that did not reach the list with 戻る.
             sawempty = child<QLabel>(f, "jikan9")->text() == QStringLiteral(" 0")
-                    && child<QLineEdit>(f, "Text1")->isHidden();
+                    && child<QLineEdit>(f, "Text1")->isHidden()
+                    && child<QPushButton>(f, "Command1")->accessibleName()
+                           == u"とくてん 0てん ベスト5には はいりませんでした もどる"_s;
             QTest::mouseClick(child<QPushButton>(f, "Command1"), Qt::LeftButton);
         });
         for (int q = 1; q <= 5; ++q) {
@@ -705,232 +444,6 @@ private slots:
         }
     }
 
-    // A screen reader moves through the table cell by cell: two rows under
-    // the headers ｘ and ｙ, each y under its x, each value read with a true
-    // minus sign and without the sign's space.
-    void theReaderPairsEachXWithItsYInTheTable_data()
-    {
-        QTest::addColumn<QList<float>>("draws");
-        QTest::addColumn<QStringList>("yrow");
-        QTest::newRow("y = x") << timesone << QStringList{u"ｙ −2"_s, u"ｙ −1"_s, u"ｙ 0"_s, u"ｙ 1"_s, u"ｙ 2"_s};
-        QTest::newRow("y = 6 / x, nothing at 0")
-            << sixover << QStringList{u"ｙ −3"_s, u"ｙ −6"_s, u"ｙ ×"_s, u"ｙ 6"_s, u"ｙ 3"_s};
-        QTest::newRow("y = -18 / x") << minuseighteenover
-                                     << QStringList{u"ｙ 9"_s, u"ｙ 18"_s, u"ｙ ×"_s, u"ｙ −18"_s, u"ｙ −9"_s};
-    }
-    void theReaderPairsEachXWithItsYInTheTable()
-    {
-        QFETCH(QList<float>, draws);
-        QFETCH(QStringList, yrow);
-        program p;
-        p.rnd.add(draws);
-        p.click(QStringLiteral("Command1"));
-        QAccessibleInterface *table = p.readerchild(QAccessible::Table);
-        QAccessibleTableInterface *t = table->tableInterface();
-        QVERIFY(t);
-        QCOMPARE(t->rowCount(), 2);
-        QCOMPARE(t->columnCount(), 5);
-        QCOMPARE(t->rowDescription(0), u"ｘ"_s);
-        QCOMPARE(t->rowDescription(1), u"ｙ"_s);
-        const QStringList xrow{u"ｘ −2"_s, u"ｘ −1"_s, u"ｘ 0"_s, u"ｘ 1"_s, u"ｘ 2"_s};
-        for (int c = 0; c < 5; ++c) {
-            for (int r = 0; r < 2; ++r) {
-                QAccessibleInterface *cell = t->cellAt(r, c);
-                QVERIFY(cell);
-                QCOMPARE(cell->text(QAccessible::Name), (r == 0 ? xrow : yrow).at(c));
-                QCOMPARE(cell->role(), QAccessible::Cell);
-                QAccessibleTableCellInterface *ci = cell->tableCellInterface();
-                QVERIFY(ci);
-                QCOMPARE(ci->rowIndex(), r);
-                QCOMPARE(ci->columnIndex(), c);
-                QCOMPARE(ci->rowHeaderCells().size(), 1);
-                QCOMPARE(ci->rowHeaderCells().first()->text(QAccessible::Name), r == 0 ? u"ｘ"_s : u"ｙ"_s);
-                QCOMPARE(cell->parent(), table);
-                QCOMPARE(table->child(table->indexOfChild(cell)), cell);
-            }
-            // The pair read is the pair on the screen: one column, the y under the x.
-            const QRect x = t->cellAt(0, c)->rect(), y = t->cellAt(1, c)->rect();
-            QCOMPARE(y.left(), x.left());
-            QVERIFY(y.top() > x.bottom());
-            if (c > 0)
-                QVERIFY(x.left() > t->cellAt(0, c - 1)->rect().left());
-        }
-    }
-
-    // Every control in the order a reader takes them, each saying what it is
-    // and what it holds; the bare question numbers, the empty bands and the
-    // two hidden answers are not offered. The status line, last, holds the
-    // announcements and has no name of its own.
-    void theReaderFindsEveryControlNamedInItsOrder_data()
-    {
-        QTest::addColumn<int>("answer"); // -1: before the first game; else the answer to y = x, then a tick
-        QTest::addColumn<QStringList>("names");
-        const QStringList tail{u"スタート"_s, u"ｘの値：－２～２"_s, u"説明"_s, u"終了"_s, QString()};
-        QTest::newRow("before a game")
-            << -1
-            << QStringList{u"番号"_s, u"1問目 まだ"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表 からっぽ"_s, u"点数"_s, u"ｘとｙの関係は？"_s, u"得点"_s} + tail;
-        QTest::newRow("right first answer")
-            << 0
-            << QStringList{u"第2問"_s, u"1問目 ○ 正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s, u"5問目 まだ"_s,
-                           u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 10"_s} + tail;
-        QTest::newRow("wrong first answer")
-            << 1
-            << QStringList{u"第2問"_s, u"1問目 × 不正解"_s, u"2問目 まだ"_s, u"3問目 まだ"_s, u"4問目 まだ"_s,
-                           u"5問目 まだ"_s, u"対応表"_s, u"点数 9"_s, u"ｘとｙの関係は？"_s, u"得点 0"_s} + tail;
-    }
-    void theReaderFindsEveryControlNamedInItsOrder()
-    {
-        QFETCH(int, answer);
-        QFETCH(QStringList, names);
-        program p;
-        p.rnd.add(timesone + sixover);
-        if (answer >= 0) {
-            p.click(QStringLiteral("Command1"));
-            p.answer(answer);
-            QVERIFY(p.tick());
-        }
-        QCOMPARE(p.readernames(), names);
-        QAccessibleInterface *answers = p.readerchild(QAccessible::Grouping);
-        QStringList buttons, descriptions;
-        for (int i = 0; i < answers->childCount(); ++i) {
-            QCOMPARE(answers->child(i)->role(), QAccessible::Button);
-            buttons << answers->child(i)->text(QAccessible::Name);
-            descriptions << answers->child(i)->text(QAccessible::Description);
-        }
-        QCOMPARE(buttons, (QStringList{u"ｙはｘに比例"_s, u"ｙはｘに反比例"_s, u"上の２には，あてはまらない関係"_s}));
-        QCOMPARE(descriptions, (QStringList{u"1キーで こたえる"_s, u"2キーで こたえる"_s, u"3キーで こたえる"_s}));
-        QAccessibleInterface *status = p.readerchild(QAccessible::StatusBar);
-        QCOMPARE(status->childCount(), 1);
-        QCOMPARE(status->child(0)->role(), QAccessible::Notification);
-        QCOMPARE(status->child(0)->parent()->role(), QAccessible::StatusBar);
-    }
-
-    // Before a game the table holds nothing, and a reader says so once
-    // instead of reading each row's letter over empty cells.
-    void theEmptyTableReadsAsEmpty()
-    {
-        program p;
-        QAccessibleInterface *table = p.readerchild(QAccessible::Table);
-        QCOMPARE(table->text(QAccessible::Name), u"対応表 からっぽ"_s);
-        for (int i = 0; i < table->childCount(); ++i)
-            QCOMPARE(table->child(i)->text(QAccessible::Name), QString());
-        p.rnd.add(timesone);
-        p.click(QStringLiteral("Command1"));
-        QCOMPARE(table->text(QAccessible::Name), u"対応表"_s);
-        QCOMPARE(table->child(0)->text(QAccessible::Name), u"ｘ −2"_s);
-    }
-
-    // What a reader is sent without the pupil moving the focus, through
-    // questions' lives: each question opens with one message, its number and
-    // its table in the words a Japanese voice reads (kana and digits), with
-    // the result of the last one before it; the points only at 5 and 1.
-    // The events are recorded as they go out, with their names then.
-    void theReaderHearsOneMessageAQuestionAndThePointsAtTwoMoments()
-    {
-        program p;
-        p.rnd.add(timesone + sixover + squareplusx + timesminusfour);
-        p.click(QStringLiteral("Command1"));
-        QStringList heard{p.heard()};
-        for (int t = 0; t < 9; ++t) { // 9 down to 1: the moments 5 and 1 are announced
-            p.now += 2000;
-            QVERIFY(p.tick());
-            heard << p.heard();
-        }
-        p.answer(0);
-        heard << p.heard();
-        for (int t = 0; t < 11; ++t) { // question 2 runs out
-            p.now += 2000;
-            QVERIFY(p.tick());
-            heard << p.heard();
-        }
-        p.answer(0); // y = x * x + x is neither
-        heard << p.heard();
-        const QStringList want{
-            u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s,
-            u"のこり 5てん"_s,
-            u"のこり 1てん"_s,
-            u"せいかい だい2もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s,
-            u"のこり 5てん"_s,
-            u"のこり 1てん"_s,
-            u"じかんぎれ だい3もん エックス マイナス2 マイナス1 0 1 2 ワイ 2 0 0 2 6"_s,
-            u"ふせいかい だい4もん エックス マイナス2 マイナス1 0 1 2 ワイ 8 4 0 マイナス4 マイナス8"_s};
-        QCOMPARE(heard, want);
-    }
-
-    // A message given while the last one is still being spoken would wait
-    // behind it: the points' moments are dropped then, and come when the
-    // voice is free. What the pupil asks for always comes.
-    void aPointsMomentDuringALongerMessageIsDroppedNotQueued_data()
-    {
-        QTest::addColumn<int>("askedat");  // ms after the question opened: the table asked again (T)
-        QTest::addColumn<QStringList>("want");
-        const QString table = u"エックス マイナス2 マイナス1 0 1 2 ワイ マイナス2 マイナス1 0 1 2"_s;
-        QTest::newRow("asked at 1 s: spoken by 10 s, the 5 comes")
-            << 1000 << QStringList{table, u"のこり 5てん"_s, u"のこり 1てん"_s};
-        QTest::newRow("asked at 5 s: still spoken at 10 s, the 5 is dropped")
-            << 5000 << QStringList{table, u"のこり 1てん"_s};
-    }
-    void aPointsMomentDuringALongerMessageIsDroppedNotQueued()
-    {
-        QFETCH(int, askedat);
-        QFETCH(QStringList, want);
-        program p;
-        p.rnd.add(timesone);
-        p.click(QStringLiteral("Command1"));
-        p.heard();
-        QStringList heard;
-        for (int ms = 0; ms <= 20000; ms += 1000) {
-            p.now = ms;
-            if (ms == askedat) {
-                p.key(Qt::Key_T);
-                heard << p.heard();
-            }
-            if (ms > 0 && ms % 2000 == 0) {
-                QVERIFY(p.tick());
-                heard << p.heard();
-            }
-        }
-        QCOMPARE(heard, want);
-    }
-
-    // The keys a pupil asks with: R the last message again, T the table,
-    // P the points left; before a game there is nothing to read.
-    void keysRepeatTheLastMessageTheTableAndThePoints_data()
-    {
-        QTest::addColumn<bool>("started");
-        QTest::addColumn<int>("ticks");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("said");
-        const QString question = u"だい1もん エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
-        QTest::newRow("R after the question opened") << true << 0 << int(Qt::Key_R) << question;
-        QTest::newRow("R after the points fell to 5") << true << 5 << int(Qt::Key_R) << u"のこり 5てん"_s;
-        QTest::newRow("T") << true << 3 << int(Qt::Key_T) << u"エックス マイナス2 マイナス1 0 1 2 ワイ マイナス3 マイナス6 なし 6 3"_s;
-        QTest::newRow("P at 7 points") << true << 3 << int(Qt::Key_P) << u"のこり 7てん"_s;
-        QTest::newRow("P at 0 points") << true << 10 << int(Qt::Key_P) << u"のこり 0てん"_s;
-        QTest::newRow("T before a game") << false << 0 << int(Qt::Key_T) << u"ひょう なし"_s;
-        QTest::newRow("P before a game") << false << 0 << int(Qt::Key_P) << u"てんすう なし"_s;
-    }
-    void keysRepeatTheLastMessageTheTableAndThePoints()
-    {
-        QFETCH(bool, started);
-        QFETCH(int, ticks);
-        QFETCH(int, key);
-        QFETCH(QString, said);
-        program p;
-        p.rnd.add(sixover);
-        if (started)
-            p.click(QStringLiteral("Command1"));
-        p.heard();
-        for (int t = 0; t < ticks; ++t) {
-            p.now += 2000;
-            QVERIFY(p.tick());
-            p.heard();
-        }
-        p.key(Qt::Key(key));
-        QCOMPARE(p.heard(), QStringList{said});
-    }
-
     // Keys 1, 2 and 3, on the top row or the keypad, answer with the first,
     // second and third visible answer while a question is open, as a click
     // on it would, wherever the focus is in the window; a held key answers
@@ -963,124 +476,19 @@ private slots:
         p.rnd = scriptedrandom();
         p.rnd.add(draws + timesone);
         p.click(QStringLiteral("Command1"));
-        p.heard(); // the question's message out, the focus on the first answer
+        p.heard(); // the question's message out
         p.button(QStringLiteral("Command5"))->setFocus(); // the focus anywhere in the window
         QVERIFY(p.tick());
         p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(p.marks(), mark + QStringLiteral("____"));
         QCOMPARE(p.score(), mark == u"○" ? QStringLiteral(" 9") : QStringLiteral(" 0"));
         QCOMPARE(p.text(QStringLiteral("monbang")), QStringLiteral(u"第 2問"));
-        // The next question brings the focus to where answering starts.
-        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
+        // The next question leaves the focus where it was.
+        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("Command5")));
         // Held down, the key repeats: the second question is not answered by it.
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), true);
         QApplication::sendEvent(p.form.get(), &repeat);
         QCOMPARE(p.marks(), mark + QStringLiteral("____"));
-    }
-
-    // When a question opens, the focus comes to the first answer, where
-    // answering starts, after the message of the question has gone out, so
-    // that a reader speaks the table before the button.
-    void theFocusComesToTheFirstAnswerAfterTheQuestionsMessage()
-    {
-        program p;
-        QTRY_COMPARE(p.notes.titles(), QStringList{start});
-        p.rnd.add(timesone + sixover);
-        const qsizetype from = p.events.size();
-        p.key(Qt::Key_Return); // スタート has the focus as the window opens
-        QCoreApplication::processEvents();
-        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(0)")));
-        qsizetype shown = -1, focused = -1;
-        for (qsizetype i = from; i < p.events.size(); ++i) {
-            if (p.events[i].type == QAccessible::ObjectShow && p.events[i].role == QAccessible::Notification && shown < 0)
-                shown = i;
-            if (p.events[i].type == QAccessible::Focus && p.events[i].name == u"kotae(0)" && focused < 0)
-                focused = i;
-        }
-        QVERIFY(shown >= 0);
-        QVERIFY(focused >= 0);
-        QVERIFY2(shown < focused, "the focus moved before the question was announced");
-        // Answering by key leaves the focus where it is; the pupil who moved
-        // it to another answer keeps it there.
-        p.button(QStringLiteral("kotae(4)"))->setFocus();
-        p.key(Qt::Key_1);
-        QCoreApplication::processEvents();
-        QCOMPARE(QApplication::focusWidget(), p.button(QStringLiteral("kotae(4)")));
-    }
-
-    // The range button's new name reaches a reader as an announcement: the
-    // change event Qt sends for a button carries an object, which readers
-    // cannot speak. Start-up sets it silently.
-    void aChangeOfRangeIsAnnounced_data()
-    {
-        QTest::addColumn<QString>("step");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("the button") << "Command3" << u"エックスの はんい 1から5"_s;
-        QTest::newRow("the menu, to −5 to −1") << "en(2)" << u"エックスの はんい マイナス5からマイナス1"_s;
-        QTest::newRow("the menu, to random") << "en(3)" << u"エックスの はんい ランダム"_s;
-    }
-    void aChangeOfRangeIsAnnounced()
-    {
-        QFETCH(QString, step);
-        QFETCH(QString, said);
-        program p;
-        QTRY_COMPARE(p.notes.titles(), QStringList{start});
-        QCOMPARE(p.heard(), QStringList());
-        if (step.startsWith(QLatin1String("en")))
-            p.action(step)->trigger();
-        else
-            p.click(step);
-        QCOMPARE(p.heard(), QStringList{said});
-    }
-
-    // The help window reads as a dialog whose description is its texts, which
-    // a reader says as it opens; the texts themselves are sections, which a
-    // reader does not take for labels of the dialog; then 戻る. The texts
-    // name the main window's keys.
-    void theHelpWindowReadsAsADialogOfItsTextsAndNamesTheKeys()
-    {
-        program p;
-        p.click(QStringLiteral("helpyo"));
-        Form2 *f = toplevel<Form2>(QStringLiteral("Form2"));
-        QVERIFY(f);
-        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(f);
-        QCOMPARE(dialog->role(), QAccessible::Dialog);
-        QStringList roles, names;
-        for (int i = 0; i < dialog->childCount(); ++i) {
-            roles << QString::number(dialog->child(i)->role());
-            names << dialog->child(i)->text(QAccessible::Name);
-        }
-        const QString section = QString::number(QAccessible::Section);
-        QCOMPARE(roles, (QStringList{section, section, section, section, section, QString::number(QAccessible::Button)}));
-        QCOMPARE(names.last(), u"戻る"_s);
-        const QString keys = u"キーボード：１・２・３キーで答える。Ｒキーでもう一度，Ｔキーで表，Ｐキーで残りの点数を聞く。"_s;
-        QCOMPARE(names.at(4), keys);
-        // Said in the words a Japanese voice reads: kana and digits.
-        const QString description = dialog->text(QAccessible::Description);
-        QVERIFY2(description.startsWith(u"ちゅうがく1ねんの かんすうかんけいを たいおうひょうから みつける"_s),
-                 qPrintable(description));
-        QVERIFY2(description.endsWith(u"キーボードでは 1 2 3 キーで こたえます アールキーで もういちど ティーキーで ひょう "
-                                      u"ピーキーで のこりの てんすうを ききます"_s),
-                 qPrintable(description));
-    }
-
-    // The extra time a teacher granted is read with the help, in its words.
-    void theHelpWindowReadsTheExtraTimeInForce_data()
-    {
-        QTest::addColumn<double>("factor");
-        QTest::addColumn<QString>("said"); // at the end of what the dialog says
-        QTest::newRow("none") << 1.0 << u"のこりの てんすうを ききます"_s;
-        QTest::newRow("twice the time") << 2.0 << u"のこりの てんすうを ききます じかん 2ばい 4びょうごとに 1てん さがり 44びょうで じかんぎれです"_s;
-        QTest::newRow("one and a half") << 1.5 << u"のこりの てんすうを ききます じかん 1てん5ばい 3びょうごとに 1てん さがり 33びょうで じかんぎれです"_s;
-    }
-    void theHelpWindowReadsTheExtraTimeInForce()
-    {
-        QFETCH(double, factor);
-        QFETCH(QString, said);
-        QWidget main;
-        Form2 help(&main, factor);
-        const QString description = QAccessible::queryAccessibleInterface(&help)->text(QAccessible::Description);
-        QVERIFY2(description.endsWith(said), qPrintable(description));
     }
 
     // F10 opens the menu bar's first menu, as on every desktop.

@@ -101,6 +101,10 @@ void compose(QWidget *w, const QString &preedit, const QString &commit = {})
 
 } // namespace
 
+// The name prompt a reader says for a score of 27 placed second; "なまえ"
+// in it tells the box's purpose.
+const QString prompt = u"とくてん 27てん 2ばんです なまえを いれて エンターキーを おしてください"_s;
+
 class testform3 : public QObject {
     Q_OBJECT
 
@@ -267,9 +271,6 @@ private slots:
         QCOMPARE(recordof(bytes, 3), record(field("Low       "), 5));
     }
 
-    // Read by a screen reader, each row of the lists is one line of rank,
-    // name and points; the name box, when there is one, says what it is for
-    // and its row reads each typed letter at once.
     // In a class folder 初期化 is the teacher's: to a pupil it shows as
     // unavailable once the list is read, with the reason on hover and for
     // the screen reader; to root (as to the folder's owner) it is there.
@@ -306,33 +307,38 @@ private slots:
         QVERIFY(opened);
         QPushButton *reset = r.button(QStringLiteral("Command2"));
         const QString reason = may ? QString() : QStringLiteral(u"クラスで使う成績一覧を初期化できるのは，先生（フォルダーの持ち主）だけです。");
+        const QString said = may ? QString() : QStringLiteral(u"クラスの せいせきいちらんを しょきか できるのは せんせい だけです");
         QCOMPARE(reset->isEnabled(), may);
         QCOMPARE(reset->toolTip(), reason);
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(reset);
         QVERIFY(a);
-        QCOMPARE(a->text(QAccessible::Name), QStringLiteral(u"初期化"));
-        QCOMPARE(a->text(QAccessible::Description), reason);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral(u"しょきか"));
+        QCOMPARE(a->text(QAccessible::Description), said);
         QCOMPARE(bool(a->state().disabled), !may);
         QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral("Top       "));
     }
 
+    // Read by a screen reader, in words its voice can say, each row of the
+    // lists is one line of rank, name and points; the name box, when there
+    // is one, says what it is for, with the score and its place, and its row
+    // reads each typed letter at once.
     void theReaderReadsTheListsRowByRowAndTheNameBeingEntered_data()
     {
         QTest::addColumn<int>("lastscore");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("typedrow"); // row 2 once "Jo" is typed; empty: no name box
-        const QStringList head{u"成績一覧"_s, u"ｘの値 －２～２"_s, u"1位 たろう 45点"_s};
+        const QStringList head{u"せいせき いちらん"_s, u"エックスの あたい マイナス2から2"_s, u"1い たろう 45てん"_s};
         QTest::newRow("viewed") << 0
-                                << head + QStringList{u"2位 じろう 12点"_s, u"3位 0点"_s, u"4位 0点"_s, u"5位 0点"_s,
-                                                      u"あなたの記録"_s, u"1位 0点"_s, u"2位 0点"_s, u"3位 0点"_s,
-                                                      u"今回の記録 0点"_s, u"戻る"_s, u"初期化"_s}
+                                << head + QStringList{u"2い じろう 12てん"_s, u"3い 0てん"_s, u"4い 0てん"_s, u"5い 0てん"_s,
+                                                      u"あなたの きろく"_s, u"1い 0てん"_s, u"2い 0てん"_s, u"3い 0てん"_s,
+                                                      u"こんかいの きろく 0てん"_s, u"もどる"_s, u"しょきか"_s}
                                 << QString();
         QTest::newRow("placed second")
             << 27
-            << head + QStringList{u"2位 ここです！ 27点"_s, u"3位 じろう 12点"_s, u"4位 0点"_s, u"5位 0点"_s,
-                                  u"あなたの記録"_s, u"1位 27点"_s, u"2位 0点"_s, u"3位 0点"_s, u"今回の記録 27点"_s,
-                                  u" 2番です。名前を入力して下さい。"_s, u"名前"_s, u"戻る"_s, u"初期化"_s}
-            << u"2位 Jo 27点"_s;
+            << head + QStringList{u"2い ここです 27てん"_s, u"3い じろう 12てん"_s, u"4い 0てん"_s, u"5い 0てん"_s,
+                                  u"あなたの きろく"_s, u"1い 27てん"_s, u"2い 0てん"_s, u"3い 0てん"_s,
+                                  u"こんかいの きろく 27てん"_s, prompt, u"もどる"_s, u"しょきか"_s}
+            << u"2い Jo 27てん"_s;
     }
     void theReaderReadsTheListsRowByRowAndTheNameBeingEntered()
     {
@@ -349,7 +355,7 @@ private slots:
             return;
         QAccessibleInterface *box = QAccessible::queryAccessibleInterface(r.box());
         QCOMPARE(box->role(), QAccessible::EditableText);
-        QCOMPARE(box->text(QAccessible::Description), u" 2番です。名前を入力して下さい。"_s);
+        QCOMPARE(box->text(QAccessible::Name), prompt);
         QVERIFY(box->state().focused);
         QTest::keyClicks(r.box(), QStringLiteral("Jo"));
         QCOMPARE(r.readernames().at(3), typedrow);

@@ -448,6 +448,62 @@ private slots:
         }
     }
 
+    // The ranking window's 戻る, in the design's #80FF80, is a raised button:
+    // its top and left edges lighter than its face, its right and bottom
+    // edges darker.
+    void theColouredBackButtonHasAllFourEdgesOfARaisedButton()
+    {
+        windows w;
+        auto *back = qobject_cast<QPushButton *>(control(w.form3.get(), u"Command1"_s));
+        QVERIFY(back);
+        const QImage shot = back->grab().toImage();
+        const int midx = shot.width() / 2, midy = shot.height() / 2;
+        const QColor face(0x80, 0xFF, 0x80);
+        QVERIFY(near(shot.pixelColor(midx, midy - 6), face, 8) || near(shot.pixelColor(6, midy), face, 8));
+        const auto lightness = [&](int x, int y) { return shot.pixelColor(x, y).lightness(); };
+        QVERIFY2(lightness(midx, 0) > face.lightness(), "top edge");
+        QVERIFY2(lightness(0, midy) > face.lightness(), "left edge");
+        QVERIFY2(lightness(midx, shot.height() - 1) < face.lightness() - 40, "bottom edge");
+        QVERIFY2(lightness(shot.width() - 1, midy) < face.lightness() - 40, "right edge");
+    }
+
+    // A focused button shows its focus from the first moment it has it,
+    // without a key having moved it: the answers and スタート as drawn by the
+    // program's style differ inside their edges with the focus and without.
+    void aFocusedButtonShowsItsFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("スタート") << u"Command1"_s;
+        QTest::newRow("the first answer") << u"kotae(0)"_s;
+        QTest::newRow("the ranking window's coloured 戻る") << u"Command1 of Form3"_s;
+    }
+    void aFocusedButtonShowsItsFocus()
+    {
+        QFETCH(QString, name);
+        appstyle style;
+        windows w;
+        QWidget *window = name.endsWith(u"Form3"_s) ? static_cast<QWidget *>(w.form3.get()) : w.form1.get();
+        auto *b = qobject_cast<QPushButton *>(control(window, name.section(u' ', 0, 0)));
+        QVERIFY(b);
+        b->setEnabled(true);
+        b->setStyle(&style);
+        b->clearFocus();
+        const QImage without = b->grab().toImage();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        b->setFocus(Qt::OtherFocusReason);
+        QVERIFY(b->hasFocus());
+        const QImage with = b->grab().toImage();
+        int differ = 0;
+        for (int y = 3; y < with.height() - 3; ++y)
+            for (int x = 3; x < with.width() - 3; ++x)
+                differ += with.pixel(x, y) != without.pixel(x, y);
+        // A dotted ring round the inside sets every other pixel of a perimeter;
+        // the platform's style alone changes none.
+        QVERIFY2(differ > (with.width() + with.height()) / 4, qPrintable(QString::number(differ)));
+        b->setStyle(nullptr);
+    }
+
     // The program's style puts off making the menu bar's extension arrows
     // until they are drawn; drawn, they are the platform style's own, and
     // every other icon comes from that style at once.

@@ -105,6 +105,54 @@ private slots:
         QCOMPARE(t.rnd.left(), 0);
     }
 
+    // What a screen reader says is made from the values behind the texts:
+    // the window is told each question's number, range and table as numbers
+    // (no y at an inverse's 0), and the points as they fall, alongside the
+    // texts it shows.
+    void theWindowIsToldTheQuestionAndThePointsAsValues_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("x");
+        QTest::addColumn<QList<double>>("y"); // NaN: none
+        const double none = qQNaN();
+        QTest::newRow("y = x on -2 to 2") << 0 << int(proportional) << QList<int>{-2, -1, 0, 1, 2}
+                                          << QList<double>{-2, -1, 0, 1, 2};
+        QTest::newRow("y = 6 / x on -2 to 2, none at 0") << 0 << int(inverse) << QList<int>{-2, -1, 0, 1, 2}
+                                                         << QList<double>{-3, -6, none, 6, 3};
+        QTest::newRow("y = 6 / x on 1 to 5, a fraction") << 1 << int(inverse) << QList<int>{1, 2, 3, 4, 5}
+                                                         << QList<double>{6, 3, 2, 1.5, 1.2};
+        QTest::newRow("y = x * x + x + 1 on -5 to -1") << 2 << int(quadratic) << QList<int>{-5, -4, -3, -2, -1}
+                                                       << QList<double>{21, 13, 7, 3, 1};
+    }
+    void theWindowIsToldTheQuestionAndThePointsAsValues()
+    {
+        QFETCH(int, range);
+        QFETCH(int, kind);
+        QFETCH(QList<int>, x);
+        QFETCH(QList<double>, y);
+        table t;
+        t.shared.xrange = i16(range);
+        t.rnd.add(drawsof(kind) + drawsof(kind));
+        t.g.startgame();
+        QCOMPARE(int(t.window.askedqnum), 1);
+        QCOMPARE(int(t.window.askedrange), range);
+        QCOMPARE(int(t.window.points), 10);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(int(t.window.askedx[i]), x[i]);
+            QCOMPARE(t.window.askedy[i].has_value(), !qIsNaN(y[i]));
+            if (t.window.askedy[i])
+                QCOMPARE(*t.window.askedy[i], y[i]);
+        }
+        QCOMPARE(int(t.window.score), 0);
+        t.ticks(3);
+        QCOMPARE(int(t.window.points), 7);
+        t.g.judge(kind);
+        QCOMPARE(int(t.window.score), 7);
+        QCOMPARE(int(t.window.askedqnum), 2);
+        QCOMPARE(int(t.window.points), 10);
+    }
+
     // The points fall by one on each 2 s tick; the eleventh tick (22 s) is
     // the time-out, which marks "×", beeps, stops the timer and opens the
     // next question.

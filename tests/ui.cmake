@@ -1,5 +1,5 @@
 # The windows, driven through their real controls on the offscreen platform.
-tovak_test(test_form1 GUI SOURCES test_form1.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
+tovak_test(test_form1 GUI SOURCES test_form1.cpp mainwindow.h fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h windowset.h findcontrol.h LIBS ui)
 # Every control of the three windows against its drawing.
@@ -24,3 +24,10 @@ tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h windowset.h findc
 tovak_test(test_timing GUI SOURCES test_timing.cpp fakes.h findcontrol.h LIBS ui)
 # The windows at the larger-text setting 2, on a screen of their own.
 tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h windowset.h findcontrol.h LIBS ui)
+# The screen reader's units, each by its name: what it finds (access,
+# readertable), what it is told (asking, announcer), and its words (spoken:
+# every one the Japanese voice can say, checked with espeak-ng's own reading
+# where it is installed).
+tovak_test(test_access GUI SOURCES reader/test_access.cpp mainwindow.h fakes.h LIBS ui)
+tovak_test(test_asking GUI SOURCES reader/test_asking.cpp mainwindow.h fakes.h LIBS ui)
+tovak_test(test_spoken GUI SOURCES reader/test_spoken.cpp fakes.h windowset.h LIBS ui)

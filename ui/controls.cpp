@@ -51,10 +51,15 @@ void dress(QWidget *w, const layout::control &c)
         const QColor back = QColor::fromRgb(QRgb(c.back));
         if (button) {
             // The style would pale a palette's button colour; a style sheet
-            // shows it as given, raised by a bevel in its own shades.
-            w->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %1; }"
-                                            "QPushButton:pressed { border-style: inset; }")
-                                 .arg(back.name()));
+            // shows it as given, raised by a bevel of four edges: light at the
+            // top and left, dark at the right and bottom (an outset border of
+            // the colour itself leaves the dark edges out), turned round as
+            // it is pressed.
+            const QString light = back.lighter(160).name(), dark = back.darker(250).name();
+            w->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px solid;"
+                                            " border-color: %2 %3 %3 %2; }"
+                                            "QPushButton:pressed { border-color: %3 %2 %2 %3; }")
+                                 .arg(back.name(), light, dark));
         } else if (edit) {
             p.setColor(QPalette::Base, back);
         } else {

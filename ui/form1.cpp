@@ -6,8 +6,9 @@
 #include "fonts.h"
 #include "form2.h"
 #include "form3.h"
-#include "frameextents.h"
+#include "centring.h"
 #include "look.h"
+#include "mainnames.h"
 #include "menustyle.h"
 #include "readertable.h"
 #include "spoken.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace l = layout::form1;
 
 Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir, filework *work)
@@ -38,6 +42,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
       engine(*this, this->box, rnd, shared)
 {
     this->box.whenclosed([this] { showdueranking(); });
+    ringer = new laterbell(this, desktop);
     reader::install();
     build();
     menus();
@@ -68,6 +73,7 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
                            [this] { return rankingdue || inranking; });
 
     engine.load();
+    reader::namemain(this);
     loaded = true;
     ui.Command1->setFocus();
 }
@@ -136,14 +142,17 @@ void Form1::build()
     new lineshape(client, l::Line1);
     new lineshape(client, l::Line2);
     voice = new announcer(client);
-    points.emplace(ui.tokuten, voice);
+    points.emplace(ui.tokuten);
 
     QWidget *order[] = {ui.Command1, ui.Command3, ui.Command5, ui.tokutenyo, ui.helpyo,
                         ui.kotae[0], ui.kotae[1], ui.kotae[2], ui.kotae[3], ui.kotae[4]};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(ui.Command1, &QPushButton::clicked, this, [this] { engine.startgame(); });
+    connect(ui.Command1, &QPushButton::clicked, this, [this] {
+        played = true;
+        engine.startgame();
+    });
     for (int i = 0; i < 5; ++i)
         connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] {
             answered = true;
@@ -191,7 +200,10 @@ void Form1::menus()
     for (QMenu *m : {m1, m4, m5})
         m->setStyle(ticks);
 
-    connect(ui.m1a, &QAction::triggered, this, [this] { engine.startgame(); });
+    connect(ui.m1a, &QAction::triggered, this, [this] {
+        played = true;
+        engine.startgame();
+    });
     connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
     connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
     connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
@@ -215,16 +227,26 @@ void Form1::menus()
 constexpr int cellmargin = 2;
 
 void Form1::settokuten(const QString &t) { points->set(t); }
+void Form1::counted(i16 left)
+{
+    ui.tokuten->setAccessibleName(u"てんすう %1"_s.arg(left));
+    if (const QString moment = said.counted(left); !moment.isEmpty())
+        voice->sayifquiet(moment);
+}
 QString Form1::tokuten() const { return points->text(); }
 void Form1::settokutenyo(const QString &t)
 {
     ui.tokutenyo->setText(t);
-    ui.tokutenyo->setAccessibleName(reader::scorename(t));
+}
+void Form1::scored(i16 score)
+{
+    ui.tokutenyo->setAccessibleName(reader::scorename(score));
 }
 QString Form1::tokutenyo() const { return ui.tokutenyo->text(); }
 void Form1::setsikiyo(int i, const QString &t)
 {
     ui.sikiyo.at(i)->setText(t);
+    ui.sikiyo.at(i)->setAccessibleName(reader::markname(i, t));
     // A mark that comes without an answer is a question whose time ran out.
     const bool byanswer = std::exchange(answered, false);
     if (t.isEmpty())
@@ -250,85 +272,40 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on)
 {
     ui.kotae.at(i)->setVisible(on);
-    describeanswers();
+    reader::nameanswers(this);
 }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t)
 {
     ui.Command3->setText(t);
+    ui.Command3->setAccessibleName(reader::rangesaid(shared.xrange));
     // A reader is told of the button's new name with an object where a text
     // belongs, which it cannot speak; the change is announced instead.
     if (loaded)
-        voice->say(reader::rangesaid(t));
+        voice->say(reader::rangesaid(shared.xrange));
 }
 
-// Keys 1, 2 and 3 stand for the visible answers in their order.
-void Form1::describeanswers()
-{
-    int key = 0;
-    for (QPushButton *k : ui.kotae)
-        k->setAccessibleDescription(k->isHidden() ? QString() : QStringLiteral(u"%1キーで こたえる").arg(++key));
-}
-// The bell rings once the window has shown what called for it. Its first ring
-// opens the sound library, several milliseconds on this thread: rung at once,
-// it held back the repaint of a missed question's "×" and of the next
-// question. The repaint is posted at low priority, so a ring posted after it
-// at the same priority comes once the window has been painted and flushed.
 void Form1::beep()
 {
-    if (std::exchange(ringdue, true))
-        return;
-    QCoreApplication::postEvent(this, new QEvent(ringevent()), Qt::LowEventPriority);
-}
-
-QEvent::Type Form1::ringevent()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-bool Form1::event(QEvent *e)
-{
-    if (e->type() != ringevent())
-        return QMainWindow::event(e);
-    ringdue = false;
-    sound->ring();
-    return true;
+    ringer->ring();
 }
 
 void Form1::setmonbang(const QString &t)
 {
     ui.monbang->setText(t);
     ui.monbang->adjustSize(); // sized to its text
-    // A question opens: its number and its table, drawn after the label is
-    // set, go out at the end of this turn; the focus then comes to the
-    // answers, so that a reader speaks the table before the button.
-    voice->saylater([this] { return reader::questionsaid(engine.qnum) + u' ' + tablesaid(); });
-    QTimer::singleShot(0, this, &Form1::focusanswers);
 }
 
-QString Form1::tablesaid() const
+// A question opens: its number and its table go out at the end of this
+// turn, after the last one's result. The focus stays where it is: keys 1, 2
+// and 3 answer wherever it is, and a move would have a reader read the
+// panel and the button behind the table each question.
+void Form1::asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y)
 {
-    QStringList x, y;
-    for (int i = 0; i < 5; ++i) {
-        x << ui.mondai[i]->text();
-        y << ui.mondai[i + 5]->text();
-    }
-    return reader::tablesaid(x, y);
-}
-
-// Where answering starts: the first answer, unless the focus is on one
-// already. The answers are enabled only while a game runs.
-void Form1::focusanswers()
-{
-    for (QPushButton *k : ui.kotae)
-        if (k->hasFocus() || !k->isEnabled())
-            return;
-    for (QPushButton *k : ui.kotae)
-        if (!k->isHidden()) {
-            k->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    voice->say(said.opened(qnum, xrange, x, y));
+    ui.monbang->setAccessibleName(reader::questionsaid(qnum));
+    if (auto *t = findChild<mondaitable *>())
+        t->setvalues(x, y);
 }
 
 void Form1::keyPressEvent(QKeyEvent *e)
@@ -354,11 +331,14 @@ void Form1::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (key == Qt::Key_R) {
-        voice->say(voice->text());
+        // What holds now: the open question and its points, else the last
+        // announcement.
+        const QString now = said.now();
+        voice->say(now.isEmpty() ? voice->text() : now);
     } else if (key == Qt::Key_T) {
-        voice->say(ui.mondai[0]->text().isEmpty() ? QStringLiteral(u"ひょう なし") : tablesaid());
+        voice->say(said.table());
     } else if (key == Qt::Key_P) {
-        points->saypoints();
+        voice->say(said.points());
     } else {
         QMainWindow::keyPressEvent(e);
     }
@@ -376,7 +356,7 @@ void Form1::setinterval(int ms)
 Form3 *Form1::loadranking()
 {
     auto *f = new Form3(shared, box, work, programdir);
-    centre(f);
+    centreon(f, this);
     form3 = f;
     connect(f, &Form3::unloaded, this, [this, f] {
         // A view window still saving when a game's end made the next one
@@ -416,6 +396,7 @@ void Form1::viewlist()
 
 void Form1::showranking()
 {
+    said.ended();
     // The countdown ticks on inside a notice's loop, whose asker (the
     // ranking window's reset, say) is still on the stack and must find its
     // window there when the notice returns. The game's end waits for it.
@@ -434,6 +415,14 @@ void Form1::showranking()
         form3->back();
     Form3 *f = loadranking();
     f->setWindowModality(Qt::ApplicationModal);
+    // A name typed and stored without a notice against it is confirmed
+    // before the start notice that follows, in its words.
+    const int notices = box.count();
+    connect(f, &Form3::unloaded, this, [this, f, notices] {
+        const auto *name = f->findChild<QLineEdit *>(QStringLiteral("Text1"));
+        if (f->islisted() && name && !name->isHidden() && box.count() == notices)
+            reader::withnextnotice(reader::savedsaid(name->text()));
+    });
     QEventLoop modal;
     connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
     f->show();
@@ -458,7 +447,7 @@ void Form1::showhelp()
 {
     if (!form2) {
         form2 = std::make_unique<Form2>(this, shared.timefactor);
-        centre(form2.get());
+        centreon(form2.get(), this);
     }
     form2->show();
     form2->raise();
@@ -478,29 +467,14 @@ void Form1::quit()
 
 void Form1::centreonscreen()
 {
-    // The layout gives the window its real size only when it is activated,
-    // which showing would do too late: centred before, the window is centred
-    // with a default size. The window manager's frame, which the window is
-    // placed inside, is asked of it before the window is shown.
-    layout()->activate();
-    const QMargins frame = frameextents(this);
-    const QSize outer = size().grownBy(frame);
-    const QRect screen = this->screen()->availableGeometry();
-    const QPoint corner = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
-                                                    (screen.height() - outer.height()) / 2);
-    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
-}
-
-// The client areas' centres meet; setGeometry() places the client area,
-// where move() would place the frame, whose size is not known before the
-// window is first shown.
-void Form1::centre(QWidget *w) const
-{
-    w->setGeometry(QRect(geometry().center() - QPoint(w->width() / 2, w->height() / 2), w->size()));
+    ::centreonscreen(this);
 }
 
 void Form1::startnotice()
 {
+    // Until a game has been played, a reader hears the keys with it.
+    if (!played)
+        reader::withnextnotice(QString(), reader::keyssaid());
     box.show(notes::start());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "asking.h"
 #include "game.h"
 #include "bell.h"
+#include "laterbell.h"
 #include "gamewindow.h"
 #include "greeting.h"
 #include "heldnotices.h"
@@ -55,6 +57,9 @@ public:
     void setrangecheck(int i, bool on) override;
     void setrangebutton(const QString &t) override;
     void beep() override;
+    void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) override;
+    void counted(i16 points) override;
+    void scored(i16 score) override;
     // Shows the ranking window as a modal window; returns once it has closed.
     // Asked while a notice is open, it returns at once, and the window comes
     // when the last notice has closed.
@@ -64,7 +69,7 @@ public:
     void showhelp();
     void quit();     // "終了": the program ends at once, saving nothing
     // The bell the game rings; the desktop's unless a test sets another.
-    void setbell(bell &b) { sound = &b; }
+    void setbell(bell &b) { ringer->setbell(b); }
     // Places the window, its frame counted, in the middle of its screen's free
     // area; called before the window is first shown.
     void centreonscreen();
@@ -76,7 +81,6 @@ protected:
     // window: 1, 2, 3 the visible answers; R the last announcement again,
     // T the table, P the points left.
     void keyPressEvent(QKeyEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
     using where = greeting::where;
@@ -84,12 +88,8 @@ private:
     void menus();
     void startnotice();
     where whose(const QWindow *w) const;
-    QString tablesaid() const;
-    void describeanswers();
-    void focusanswers();
     Form3 *loadranking();
     void showdueranking();
-    void centre(QWidget *w) const;
 
     Module1 &shared;
     heldnotices box; // every notice of the program, the ranking window's too
@@ -105,15 +105,15 @@ private:
     bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now
-    bool ringdue = false;    // the bell rings after the next repaint
+    bool played = false;     // a game has been started
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms
     bool warmed = false;     // the marks' glyphs have been drawn once
-    static QEvent::Type ringevent();
     announcer *voice = nullptr; // what a screen reader reads out without the focus moving
+    asking said;                // what it says of the open question
     std::optional<pointslabel> points;
     desktopbell desktop;
-    bell *sound = &desktop;
+    laterbell *ringer = nullptr; // rings after the repaint
 
     struct {
         std::array<QLabel *, 10> mondai;

@@ -3,6 +3,7 @@
 #include "access.h"
 #include "controls.h"
 #include "extratime.h"
+#include "spoken.h"
 
 Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Window), mainwindow(mainwindow)
 {
@@ -15,8 +16,15 @@ Form2::Form2(QWidget *mainwindow, double timefactor) : QWidget(nullptr, Qt::Wind
     ui.Label6 = makewraplabel(this, l::Label6);
     ui.Label7 = makewraplabel(this, l::Label7);
     ui.Command1 = makebutton(this, l::Command1);
-    if (timefactor != 1)
-        makewraplabel(this, l::encho)->setText(extratime::helptext(timefactor));
+    if (timefactor != 1) {
+        QLabel *encho = makewraplabel(this, l::encho);
+        encho->setText(extratime::helptext(timefactor));
+        encho->setAccessibleName(reader::extratimesaid(timefactor));
+    }
+    // What a reader says as the window opens: its texts, and the extra time.
+    setAccessibleDescription(reader::joined({reader::helpsaid(), reader::extratimesaid(timefactor)}));
+    setAccessibleName(QStringLiteral(u"せつめい"));
+    ui.Command1->setAccessibleName(QStringLiteral(u"もどる"));
     connect(ui.Command1, &QPushButton::clicked, this, &Form2::back);
     ui.Command1->setFocus();
 }

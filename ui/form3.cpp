@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "access.h"
+#include "spoken.h"
 #include "controls.h"
 #include "extratime.h"
 #include "numtext.h"
@@ -45,6 +46,12 @@ Form3::Form3(Module1 &shared, notices &box, filework &work, const rankplace &pla
     ui.Label6 = makelabel(this, l::Label6);
     ui.Text1 = makeedit(this, l::Text1);
     ui.Command1 = makebutton(this, l::Command1);
+    // Read in the words a screen reader's voice can say.
+    setAccessibleName(QStringLiteral(u"せいせき いちらん"));
+    ui.Label1->setAccessibleName(QStringLiteral(u"せいせき いちらん"));
+    ui.Label3->setAccessibleName(QStringLiteral(u"あなたの きろく"));
+    ui.Command1->setAccessibleName(QStringLiteral(u"もどる"));
+    ui.Command2->setAccessibleName(QStringLiteral(u"しょきか"));
     setTabOrder(ui.Text1, ui.Command1);
     setTabOrder(ui.Command1, ui.Command2);
 
@@ -70,6 +77,7 @@ void Form3::load()
         l->clear();
     range = shared.xrange; // the list shown is that of the range at the load, as the score's
     ui.enz0->setText(QString::fromUtf16(rangecaptions[range]));
+    ui.enz0->setAccessibleName(QStringLiteral(u"エックスの あたい ") + reader::rangename(range));
     showprompt(false);
     ui.Command2->setEnabled(false);
     ui.Command1->setFocus();
@@ -93,8 +101,17 @@ void Form3::loaded()
     const int r = range;
     ui.Label6->setText(numtext(tables.rankpos % 5 + 1) + QStringLiteral(u"番です。名前を入力して下さい。"));
     ui.enz0->setText(QString::fromUtf16(rangecaptions[r]));
-    ui.Text1->setAccessibleName(QStringLiteral(u"名前"));
-    ui.Text1->setAccessibleDescription(ui.Label6->text());
+    ui.enz0->setAccessibleName(QStringLiteral(u"エックスの あたい ") + reader::rangename(r));
+    // The name box is read by the prompt, with the score and its place; a
+    // game's score that did not reach the list is said with 戻る, where the
+    // focus goes. A reader says a focused box's or button's name, not its
+    // description.
+    const int score = shared.lastscore;
+    ui.Text1->setAccessibleName(reader::promptsaid(tables.rankpos % 5 + 1, score));
+    ui.Label6->setAccessibleName(ui.Text1->accessibleName());
+    if (!tables.pending() && windowModality() != Qt::NonModal)
+        ui.Command1->setAccessibleName(reader::notplacedsaid(score) + QStringLiteral(u" もどる"));
+    ui.jikan9->setAccessibleName(QStringLiteral(u"こんかいの きろく %1てん").arg(score));
     ui.jyun[0]->setText(numtext(1));
     for (int i = 1; i < 5; ++i) {
         ui.jyun[i] = row(ui.jyun[0], i);
@@ -108,6 +125,10 @@ void Form3::loaded()
         ui.jikan[i] = row(ui.jikan[0], i);
         ui.jikan[i]->setText(plainnum(tables.rankscores[5 * r + i]));
     }
+    for (int i = 0; i < 5; ++i) {
+        ui.jyun[i]->setAccessibleName(QStringLiteral(u"%1い").arg(i + 1));
+        ui.jikan[i]->setAccessibleName(QStringLiteral(u"%1てん").arg(tables.rankscores[5 * r + i]));
+    }
     ui.jikan1[0]->setText(plainnum(shared.yourbest[r][0]));
     for (int i = 1; i < 3; ++i) {
         ui.jyun1[i] = row(ui.jyun1[0], i);
@@ -115,13 +136,15 @@ void Form3::loaded()
         ui.jikan1[i] = row(ui.jikan1[0], i);
         ui.jikan1[i]->setText(plainnum(shared.yourbest[r][i]));
     }
+    for (int i = 0; i < 3; ++i)
+        ui.jyun1[i]->setAccessibleName(reader::rankname(i + 1, QString(), shared.yourbest[r][i]));
     // A pupil in a class folder sees at once that 初期化 is the teacher's,
-    // on hover and through the screen reader, rather than after a click.
+    // on hover and through the screen reader (in words its voice can say),
+    // rather than after a click.
     const bool reset = tables.mayreset();
-    const QString why = reset ? QString() : QStringLiteral(u"クラスで使う成績一覧を初期化できるのは，先生（フォルダーの持ち主）だけです。");
     ui.Command2->setEnabled(reset);
-    ui.Command2->setToolTip(why);
-    ui.Command2->setAccessibleDescription(why);
+    ui.Command2->setToolTip(reset ? QString() : QStringLiteral(u"クラスで使う成績一覧を初期化できるのは，先生（フォルダーの持ち主）だけです。"));
+    ui.Command2->setAccessibleDescription(reset ? QString() : QStringLiteral(u"クラスの せいせきいちらんを しょきか できるのは せんせい だけです"));
     unsetCursor();
     listed_ = true;
     // The player can type the name at once, or leave with Enter on "戻る".

@@ -11,6 +11,7 @@ notice::answer heldnotices::show(const notice &n)
     if (ending)
         return notice::cancelbutton;
     ++depth;
+    ++shown;
     const notice::answer a = box.show(n);
     --depth;
     if (depth == 0 && closed)

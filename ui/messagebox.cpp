@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "access.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +17,9 @@ notice::answer messagebox::show(const notice &n)
         new QMessageBox(n.kind == notice::question ? QMessageBox::Question : QMessageBox::Warning, n.title, text,
                         ask ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText);
+    // Read by a screen reader in the words its voice can say.
+    box->setAccessibleName(reader::noticetitle(n));
+    box->setAccessibleDescription(reader::noticewords(n));
     box->setDefaultButton(ask && n.defaultbutton == notice::cancelbutton ? QMessageBox::Cancel : QMessageBox::Ok);
     const int answer = box->exec();
     const bool ok = box && answer == QMessageBox::Ok;

@@ -1,10 +1,7 @@
 #include "pointslabel.h"
 
-#include "announcer.h"
 #include "fonts.h"
 #include "layout.h"
-#include "numtext.h"
-#include "spoken.h"
 
 #include <QImage>
 #include <QLabel>
@@ -81,16 +78,6 @@ void pointslabel::set(const QString &t)
     label->setText(t);
     label->setAttribute(Qt::WA_UpdatesDisabled, false);
     label->update(changed(before, look(label, t)));
-    // Read out as the points fall to one of the moments, not when a new
-    // question sets them to 10; the pupil asks for the others.
-    const bool fell = !was.trimmed().isEmpty() && was.trimmed().front().isDigit() && readnum(t) < readnum(was);
-    if (fell && std::find(std::begin(moments), std::end(moments), readnum(t)) != std::end(moments))
-        voice->sayifquiet(reader::pointssaid(t));
-}
-
-void pointslabel::saypoints()
-{
-    voice->say(reader::pointssaid(label->text()));
 }
 
 QString pointslabel::text() const

@@ -2,13 +2,19 @@
 """A blind pupil who plays the game by ear, from what the screen reader
 says: voice.py's record of every utterance, each heard to its end.
 
-usage: listen.py SPOKEN RANKING FACTOR LEAST [runout|help]
-Plays one whole game, answering each question with the key 1, 2 or 3 (the
-first, second and third answer: proportional, inversely proportional,
-neither, as the help window tells) from the numbers of the table it heard.
-Every question must be answered in time and right, and the game must
-score at least LEAST. With "help", it first opens the help window from the
-menu (F10) and must hear its texts begin as it opens.
+usage: listen.py SPOKEN RANKING FACTOR LEAST [runout|help|silence] [GAMES]
+Plays GAMES whole games (1 unless given), answering each question with the
+key 1, 2 or 3 (proportional, inversely proportional, neither, as the start
+notice says) from the numbers of the table it heard; an x row said by its
+ends ("マイナス2から 2") holds the whole numbers between, and a table said
+without its x row has the last one's. Every question must be answered in time and
+right, and each game must score at least LEAST; its score and its place must
+be said as the name is asked for, and the name typed confirmed. With "help",
+it first opens the help window from the menu (F10) and must hear its texts
+begin as it opens. With "silence", it answers only once the reader has
+fallen silent after the table, as a pupil who listens to everything.
+No utterance may hold a letter the voice reads as "Chinese letter" (checked
+with espeak-ng's own reading).
 With "runout" (the default), it then starts a second game and lets its first
 question run out, asking for the table again while it runs: each points
 announcement must be heard at its moment (none waiting behind another, and
@@ -24,14 +30,30 @@ import time
 
 spokenlog, rankingfile, factor, least = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
 mode = sys.argv[5] if len(sys.argv) > 5 else "runout"
+games = int(sys.argv[6]) if len(sys.argv) > 6 else 1
 STEP, MISSED = 2 * factor, 22 * factor  # seconds: one point less, the question missed
+
+
+def unsayable():
+    """The utterances the voice reads a letter of as "Chinese letter", or by
+    its code (espeak-ng's phonemes for them, with -x)."""
+    bad = []
+    for u in heard():
+        out = subprocess.run(["espeak-ng", "-v", "ja", "-q", "-x", u["text"]], capture_output=True, text=True).stdout
+        if "tS'aIni:z" in out or "l'et@" in out:
+            bad.append(u["text"])
+    return bad
+
+
+def transcript(to):
+    print("heard:", file=to)
+    for u in heard():
+        print("  %8.2f %5.2f s  %s" % (u["start"] - began, u["length"], u["text"]), file=to)
 
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
-    print("heard:", file=sys.stderr)
-    for u in heard():
-        print("  %8.2f %5.2f s  %s" % (u["start"] - began, u["length"], u["text"]), file=sys.stderr)
+    transcript(sys.stderr)
     sys.exit(1)
 
 
@@ -85,13 +107,39 @@ def number(word):
     return -v if m.group(1) else v
 
 
+lastx = None
+
+
 def table(text):
-    m = re.search(r"エックス ((?:\S+ ){4}\S+) ワイ ((?:\S+ ){4}\S+)$", text)
+    """The x and y rows heard; an x row left out is the last question's."""
+    global lastx
+    m = re.search(r"(?:エックス (?:((?:\S+ ){4}\S+)|(\S+)から (\S+)) )?ワイ ((?:\S+ ){4}\S+)$", text)
     if not m:
-        fail("no table of five x and five y values in %r" % text)
-    xs = [number(w) for w in m.group(1).split()]
-    ys = [number(w) for w in m.group(2).split()]
-    return xs, ys
+        fail("no table of five y values in %r" % text)
+    if m.group(1):
+        lastx = [number(w) for w in m.group(1).split()]
+    elif m.group(2):
+        # an x row of whole numbers one apart, said by its ends
+        first, last = int(number(m.group(2))), int(number(m.group(3)))
+        if last - first != 4:
+            fail("an x row said by its ends that is not five values: %r" % text)
+        lastx = [float(v) for v in range(first, last + 1)]
+    elif lastx is None:
+        fail("a table without its x row, and none heard before: %r" % text)
+    ys = [number(w) for w in m.group(4).split()]
+    return lastx, ys
+
+
+def silence(after, quiet=0.4, seconds=30):
+    """Waits until nothing has been spoken for quiet seconds after the
+    moment after."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        said = [u for u in heard() if u["start"] + u["length"] > after]
+        end = max([u["start"] + u["length"] for u in said], default=after)
+        if time.time() > end + quiet:
+            return
+        time.sleep(0.05)
 
 
 def answer(xs, ys):
@@ -114,7 +162,7 @@ u = listen(r"スタート プッシュボタン", press, 15)
 if mode == "help":
     # F10 opens ゲーム; to its left, round the bar, ヘルプ with 説明, which
     # opens the help window.
-    for k, said in (("F10", r"ゲーム"), ("Down", r"スタート"), ("Left", r"説明"), ("Return", r"ダイアログ")):
+    for k, said in (("F10", r"ゲーム"), ("Down", r"スタート"), ("Left", r"せつめい"), ("Return", r"ダイアログ")):
         time.sleep(1)
         press = key(k)
         if k != "Return":
@@ -132,59 +180,97 @@ if mode == "help":
     press = key("Return")
     listen(r"スタート プッシュボタン", press, 15)
 opened = key("Return")
+keys = listen(r"1 ひれい 2 はんぴれい 3 どちらでもない", 0, 1, needed=False, whole=False)
+if keys is None:
+    fail("the keys' meanings were not heard")
+print("the keys heard: %s" % keys["text"])
 
-# One game, every question answered from the table as heard.
-points, missed = [], []
-for n in range(1, 6):
-    # A question whose table is not heard before its time is up is lost:
-    # the game opens the next one by itself.
-    u = listen(r"だい%dもん" % n, opened - 0.5, opened + MISSED - time.time(), needed=False)
-    if u is None:
-        print("question %d: no table heard in %.0f s" % (n, MISSED))
-        missed.append(n)
-        points.append(0)
-        opened += MISSED
-        continue
-    if n > 1 and points[-1] and not u["text"].startswith("せいかい"):
-        fail("question %d: the answer to question %d was not heard as right: %r" % (n, n - 1, u["text"]))
-    xs, ys = table(u["text"])
-    k = answer(xs, ys)
-    pressed = key(k)
-    took = pressed - opened
-    if took >= MISSED:
-        fail("question %d answered after %.1f s, too late" % (n, took))
-    points.append(max(10 - int(took // STEP), 0))
-    print("question %d heard in %.1f s: %s -> key %s at %.1f s (%d points)" % (
-        n, u["start"] + u["length"] - opened, u["text"], k, took, points[-1]))
-    opened = pressed
+scores = []
+for g in range(1, games + 1):
+    if g > 1:
+        # The notices after a game, then スタート again.
+        t = listen(r"スタート", opened, 20)
+        time.sleep(0.3)
+        key("Return")
+        t = listen(r"さいスタート", t["start"], 15)
+        time.sleep(0.3)
+        press = key("Return")
+        listen(r"スタート プッシュボタン", press, 15)
+        opened = key("Return")
+    # One game, every question answered from the table as heard.
+    lastx = None
+    points, missed = [], []
+    for n in range(1, 6):
+        # A question whose table is not heard before its time is up is lost:
+        # the game opens the next one by itself.
+        u = listen(r"だい%dもん" % n, opened - 0.5, opened + MISSED - time.time(), needed=False)
+        if u is None:
+            print("question %d: no table heard in %.0f s" % (n, MISSED))
+            missed.append(n)
+            points.append(0)
+            opened += MISSED
+            continue
+        if n > 1 and points[-1] and not u["text"].startswith("せいかい"):
+            fail("question %d: the answer to question %d was not heard as right: %r" % (n, n - 1, u["text"]))
+        xs, ys = table(u["text"])
+        k = answer(xs, ys)
+        if mode == "silence":
+            silence(u["start"])
+        pressed = key(k)
+        took = pressed - opened
+        if took >= MISSED:
+            fail("question %d answered after %.1f s, too late" % (n, took))
+        points.append(max(10 - int(took // STEP), 0))
+        print("game %d question %d heard in %.1f s: %s -> key %s at %.1f s (%d points)" % (
+            g, n, u["start"] + u["length"] - opened, u["text"], k, took, points[-1]))
+        opened = pressed
 
-if missed:
-    fail("questions %s not answered in time: %d points at time factor %g" % (missed, sum(points), factor))
-# The ranking window asks for a name; the list was empty, so it comes first.
-listen(r"名前", opened, 20)
-subprocess.run(["xdotool", "type", "--delay", "40", "Mimi"], check=True)
-key("Return")
-deadline = time.time() + 10
-while time.time() < deadline:
-    data = open(rankingfile, "rb").read()
-    if data[:10] == b"Mimi      ":
-        break
-    time.sleep(0.1)
-else:
-    fail("the name was not stored first in the list")
-score = struct.unpack("<h", data[10:12])[0]
-print("score %d at time factor %g (points as pressed: %s)" % (score, factor, points))
-if score < least:
-    fail("the game scored %d, less than %d" % (score, least))
+    if missed:
+        fail("questions %s not answered in time: %d points at time factor %g" % (missed, sum(points), factor))
+    # The ranking window asks for a name with the score and its place (the
+    # list was empty before the first game).
+    total = sum(points)
+    p = listen(r"なまえ", opened, 20)
+    m = re.search(r"とくてん (\d+)てん (\d)ばんです", p["text"])
+    if not m or abs(int(m.group(1)) - total) > 1:
+        fail("the score %d and its place were not heard with the prompt: %r" % (total, p["text"]))
+    place = int(m.group(2))
+    print("the name asked for: %s" % p["text"])
+    name = "Mimi" if g == 1 else "Mimi%d" % g
+    subprocess.run(["xdotool", "type", "--delay", "40", name], check=True)
+    saved = key("Return")
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        data = open(rankingfile, "rb").read()[(place - 1) * 12:place * 12]
+        if data[:10] == name.ljust(10).encode():
+            break
+        time.sleep(0.1)
+    else:
+        fail("the name was not stored at place %d" % place)
+    score = struct.unpack("<h", data[10:12])[0]
+    print("game %d: score %d at time factor %g (points as pressed: %s)" % (g, score, factor, points))
+    c = listen(r"%s で とうろく しました" % name, saved, 15, whole=False)
+    if "ひれい" in c["text"]:
+        fail("the notice after a game says the keys again: %r" % c["text"])
+    print("the save heard: %s" % c["text"])
+    if score < least:
+        fail("game %d scored %d, less than %d" % (g, score, least))
+    scores.append(score)
+
+print("scores %s at time factor %g" % (scores, factor))
+bad = unsayable()
+if bad:
+    fail("the voice could not say %r" % bad)
 
 if mode != "runout":
+    transcript(sys.stdout)
     print("the pupil played by ear")
     sys.exit(0)
 # The notices after the game, then a question left to run out.
 t = listen(r"スタート", opened, 20)
 time.sleep(0.3)
 key("Return")
-listen(r"再スタート", t["start"], 15)
+listen(r"さいスタート", t["start"], 15)
 time.sleep(0.3)
 press = key("Return")
 listen(r"スタート プッシュボタン", press, 15)
@@ -216,4 +302,8 @@ for i, u in enumerate(said):
         fail("%r started while %r was still being spoken" % (u["text"], said[i - 1]["text"]))
 if not any(re.fullmatch(r"のこり 1てん", u["text"]) for u in said):
     fail("the last point was not announced")
+bad = unsayable()
+if bad:
+    fail("the voice could not say %r" % bad)
+transcript(sys.stdout)
 print("the pupil played by ear")

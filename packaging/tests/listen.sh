@@ -5,17 +5,19 @@
 # is synthesized and played for its real length into no sound device, and
 # recorded with its moment (voice.py); listen.py presses keys from what was
 # spoken only, waiting until each utterance has been heard to its end.
-# usage: listen.sh PROGRAM FACTOR LEAST [runout|help]
+# usage: listen.sh PROGRAM FACTOR LEAST [runout|help|silence] [GAMES]
 #   FACTOR: the extra time a teacher grants (1, or 2 through the system
-#   setting timefactor); LEAST: the score the pupil must reach; runout (the
-#   default) adds a second game's question left to run out, help the help
-#   window heard before the game (listen.py).
+#   setting timefactor); LEAST: the score the pupil must reach in each game;
+#   runout (the default) adds a last game's question left to run out, help
+#   the help window heard before the games, silence a pupil who answers only
+#   once the reader has fallen silent; GAMES whole games, 1 unless given
+#   (listen.py).
 # Orca refuses to start beside another Orca of the same account: as root it
 # runs in a process namespace of its own, so that two suites at once both
 # have theirs; otherwise the test is skipped when another Orca runs (CTest
 # runs the two listening tests one after the other).
 set -euo pipefail
-program=$1 factor=$2 least=$3 mode=${4:-runout}
+program=$1 factor=$2 least=$3 mode=${4:-runout} games=${5:-1}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [ -z "${LISTEN_SESSION:-}" ]; then
   for tool in orca speech-dispatcher espeak-ng openbox localedef dbus-run-session; do
@@ -121,5 +123,5 @@ e2e_until 30 test -s "$spoken" ||
 # the accessibility bus to say so.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 e2e_launch "$E2E_TMP/prog/tovak"
-/usr/bin/python3 "$here/listen.py" "$spoken" "$E2E_TMP/prog/tovak.rnk" "$factor" "$least" "$mode" || {
+/usr/bin/python3 "$here/listen.py" "$spoken" "$E2E_TMP/prog/tovak.rnk" "$factor" "$least" "$mode" "$games" || {
   tail -5 "$E2E_TMP/game.log"; e2e_fail "the pupil could not play by ear"; }

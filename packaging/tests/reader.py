@@ -18,7 +18,6 @@ import pyatspi
 from gi.repository import GLib
 
 pid, typedname = int(sys.argv[1]), sys.argv[2]
-MINUS = "\u2212"
 heard = []  # (role, name) of every notification shown, in order
 
 
@@ -111,7 +110,9 @@ def press(button):
 def onevent(event):
     try:
         if event.source.getRole() == pyatspi.ROLE_NOTIFICATION and event.detail1 == 1:
-            heard.append(event.source.name)
+            # the message is the text of the notification's one line
+            source = event.source
+            heard.append(source[0].name if source.childCount == 1 else source.name)
     except Exception:
         pass
 
@@ -122,8 +123,8 @@ def table(main):
     if (ti.nRows, ti.nColumns) != (2, 5):
         fail("the table has %d rows and %d columns, not 2 and 5" % (ti.nRows, ti.nColumns))
     headers = [ti.getRowHeader(r).name if ti.getRowHeader(r) else None for r in range(2)]
-    if headers != ["ｘ", "ｙ"]:
-        fail("row headers %s, not ｘ and ｙ" % headers)
+    if headers != ["エックス", "ワイ"]:
+        fail("row headers %s, not エックス and ワイ" % headers)
     pairs = []
     for c in range(5):
         x, y = ti.getAccessibleAt(0, c), ti.getAccessibleAt(1, c)
@@ -140,17 +141,21 @@ def table(main):
 
 
 def value(name, header):
-    m = re.fullmatch(header + " (" + MINUS + r"?\d+(?:\.\d+)?|×)", name)
+    """A cell's value from its name: the row's letter, then the value in
+    words ("マイナス2", "1てん5"), or "なし" where there is no y."""
+    m = re.fullmatch(header + r" (なし|(マイナス)?(\d+)(?:てん(\d+))?)", name)
     if not m:
         fail("cell %r is not %s followed by a value" % (name, header))
-    v = m.group(1)
-    return None if v == "×" else float(v.replace(MINUS, "-"))
+    if m.group(1) == "なし":
+        return None
+    v = float(m.group(3) + ("." + m.group(4) if m.group(4) else ""))
+    return -v if m.group(2) else v
 
 
 def answerfor(pairs):
     """The right answer, worked out from the table as read: 0 y = ax, 1 y = a/x, 4 neither."""
-    xs = [value(x, "ｘ") for x, _ in pairs]
-    ys = [value(y, "ｙ") for _, y in pairs]
+    xs = [value(x, "エックス") for x, _ in pairs]
+    ys = [value(y, "ワイ") for _, y in pairs]
     if all(y is not None for y in ys) and all((y == 0) == (x == 0) for x, y in zip(xs, ys)):
         ratios = {round(y / x, 6) for x, y in zip(xs, ys) if x != 0}
         if len(ratios) == 1:
@@ -162,78 +167,71 @@ def answerfor(pairs):
 
 
 def answerbuttons(main):
-    group = need(main, pyatspi.ROLE_PANEL, "ｘとｙの関係は？")
-    return {0: need(group, pyatspi.ROLE_PUSH_BUTTON, "ｙはｘに比例"),
-            1: need(group, pyatspi.ROLE_PUSH_BUTTON, "ｙはｘに反比例"),
-            4: need(group, pyatspi.ROLE_PUSH_BUTTON, "上の２には，あてはまらない関係")}
+    group = need(main, pyatspi.ROLE_PANEL, "エックスと ワイの かんけいは")
+    return {0: need(group, pyatspi.ROLE_PUSH_BUTTON, "1 ひれい"),
+            1: need(group, pyatspi.ROLE_PUSH_BUTTON, "2 はんぴれい"),
+            4: need(group, pyatspi.ROLE_PUSH_BUTTON, "3 どちらでもない")}
 
 
 def question(main, n):
     """Waits for question n; returns its table as (x name, y name) pairs."""
-    until(5, lambda: find(main, pyatspi.ROLE_LABEL, "第%d問" % n), "question %d did not open" % n)
+    until(5, lambda: find(main, pyatspi.ROLE_LABEL, "だい%dもん" % n), "question %d did not open" % n)
     pairs = table(main)
     xs = [x for x, _ in pairs]
-    want = ["ｘ " + MINUS + "2", "ｘ " + MINUS + "1", "ｘ 0", "ｘ 1", "ｘ 2"]
+    want = ["エックス マイナス2", "エックス マイナス1", "エックス 0", "エックス 1", "エックス 2"]
     if xs != want:
         fail("the x row reads %s, not %s" % (xs, want))
     print("question %d: %s" % (n, " / ".join("%s, %s" % p for p in pairs)))
     return pairs
 
 
-main = until(20, lambda: frame("１年ソミルタ1（Pelno)"), "no main window in the accessibility tree")
+main = until(20, lambda: frame("1ねん ソミルタ"), "no main window in the accessibility tree")
 print("the reader found the main window")
 pyatspi.Registry.registerEventListener(onevent, "object:state-changed:showing")
 pump(0.5)
 
 for i in range(5):
-    need(main, pyatspi.ROLE_LABEL, "%d問目 まだ" % (i + 1))
+    need(main, pyatspi.ROLE_LABEL, "%dもんめ まだ" % (i + 1))
 press(need(main, pyatspi.ROLE_PUSH_BUTTON, "スタート"))
 pairs = question(main, 1)
-need(main, pyatspi.ROLE_LABEL, pattern="点数 (10|9)")
-need(main, pyatspi.ROLE_PUSH_BUTTON, "得点 0")
-need(main, pyatspi.ROLE_PUSH_BUTTON, "ｘの値：－２～２")
+need(main, pyatspi.ROLE_LABEL, pattern="てんすう (10|9)")
+need(main, pyatspi.ROLE_PUSH_BUTTON, "とくてん 0")
+need(main, pyatspi.ROLE_PUSH_BUTTON, "エックスの はんい マイナス2から2")
 buttons = answerbuttons(main)
 
 # Question 1: wait for the points to fall once, then answer right.
-until(5, lambda: find(main, pyatspi.ROLE_LABEL, "点数 9"), "the points did not fall to 9")
+until(5, lambda: find(main, pyatspi.ROLE_LABEL, "てんすう 9"), "the points did not fall to 9")
 pump(0.3)
 press(buttons[answerfor(pairs)])
 question(main, 2)
-until(5, lambda: find(main, pyatspi.ROLE_LABEL, "1問目 ○ 正解"), "the first mark does not read 1問目 ○ 正解")
-score = until(5, lambda: find(main, pyatspi.ROLE_PUSH_BUTTON, pattern=r"得点 [1-9]\d*"), "the score button does not read 得点 and the points won")
+until(5, lambda: find(main, pyatspi.ROLE_LABEL, "1もんめ せいかい"), "the first mark does not read 1もんめ せいかい")
+score = until(5, lambda: find(main, pyatspi.ROLE_PUSH_BUTTON, pattern=r"とくてん [1-9]\d*"), "the score button does not read とくてん and the points won")
 print("after question 1:", score.name)
 
 # Question 2 runs out: eleven falls of the points, then the miss.
 pairs2 = table(main)
-until(30, lambda: find(main, pyatspi.ROLE_LABEL, "第3問"), "question 2 never ran out")
+until(30, lambda: find(main, pyatspi.ROLE_LABEL, "だい3もん"), "question 2 never ran out")
 pump(0.5)
-need(main, pyatspi.ROLE_LABEL, "2問目 × 不正解")
+need(main, pyatspi.ROLE_LABEL, "2もんめ ふせいかい")
 print("heard:", heard)
 
 
-def said(cell, header):
-    """A cell's value as the announcements say it."""
-    v = value(cell, header)
-    if v is None:
-        return "なし"
-    text = ("%g" % abs(v)).replace(".", "てん")
-    return ("マイナス" if v < 0 else "") + text
+def ysaid(pairs):
+    """The y row as the announcements say it: the cells' words."""
+    return "ワイ " + " ".join(y.split(" ", 1)[1] for _, y in pairs)
 
 
-def tablesaid(pairs):
-    return "エックス %s ワイ %s" % (" ".join(said(x, "ｘ") for x, _ in pairs), " ".join(said(y, "ｙ") for _, y in pairs))
-
-
-# One message a question, its table as the table interface reads it; the
-# points only at 5 (unless the question's message may still be spoken then)
-# and 1; each ends in an ideographic space, which keeps a reader from adding
-# a full stop it would read out.
-want = ["だい1もん " + tablesaid(pairs) + "\u3000",
-        "せいかい だい2もん " + tablesaid(pairs2) + "\u3000",
+# One message a question, its table as the table interface reads it: the x
+# row (-2 to 2) by its ends for the first question, and not again for the
+# next ones on the same range; the points only at 5 (unless the question's
+# message may still be spoken then) and 1; each ends in an ideographic
+# space, which keeps a reader from adding a full stop it would read out.
+want = ["だい1もん エックス マイナス2から 2 " + ysaid(pairs) + "\u3000",
+        "せいかい だい2もん " + ysaid(pairs2) + "\u3000",
         "のこり 5てん\u3000", "のこり 1てん\u3000"]
 got = [h for h in heard if h != want[2]]
 if heard[:2] != want[:2] or got[2:3] != want[3:] or len(got) != 4 \
-        or not re.fullmatch("じかんぎれ だい3もん エックス .* ワイ .*\u3000", got[3]):
+        or not re.fullmatch("じかんぎれ だい3もん ワイ .*\u3000", got[3]):
     fail("announcements %s, not %s and the time-out with question 3" % (heard, want))
 
 # The other three questions, answered right from the table.
@@ -241,29 +239,28 @@ for n in (3, 4, 5):
     pairs = question(main, n)
     press(answerbuttons(main)[answerfor(pairs)])
     if n < 5:
-        until(5, lambda: find(main, pyatspi.ROLE_LABEL, "第%d問" % (n + 1)), "question %d did not open" % (n + 1))
+        until(5, lambda: find(main, pyatspi.ROLE_LABEL, "だい%dもん" % (n + 1)), "question %d did not open" % (n + 1))
 
-ranking = until(15, lambda: frame("ソミルタ(Pelno)"), "no ranking window after the fifth answer")
+ranking = until(15, lambda: frame("せいせき いちらん"), "no ranking window after the fifth answer")
 pump(0.5)
-rows = [n.name for n in walk(ranking) if showing(n) and re.fullmatch(r"[1-5]位.*", n.name)]
+rows = [n.name for n in walk(ranking) if showing(n) and re.fullmatch(r"[1-5]い.*", n.name)]
 print("ranking rows:", rows)
 if len(rows) != 8:
     fail("the reader finds %d rows (five of the list, three of this run), not 8" % len(rows))
-if rows[0] != "1位 たろう 45点":
-    fail("the first row reads %r, not 1位 たろう 45点" % rows[0])
-if not re.fullmatch(r"2位 ここです！ (3\d|4[0-5])点", rows[1]):
-    fail("the row being entered reads %r, not 2位 ここです！ and the score" % rows[1])
-box = need(ranking, pyatspi.ROLE_TEXT, "名前")
+if rows[0] != "1い たろう 45てん":
+    fail("the first row reads %r, not 1い たろう 45てん" % rows[0])
+if not re.fullmatch(r"2い ここです (3\d|4[0-5])てん", rows[1]):
+    fail("the row being entered reads %r, not 2い ここです and the score" % rows[1])
+# The name box is read by its prompt, with the score and its place.
+box = need(ranking, pyatspi.ROLE_TEXT, pattern=r"とくてん (3\d|4[0-5])てん 2ばんです なまえを いれて .*")
 if not box.getState().contains(pyatspi.STATE_FOCUSED):
     fail("the name box does not have the focus")
-if not re.fullmatch(r" 2番です。名前を入力して下さい。", box.description):
-    fail("the name box is described as %r" % box.description)
-need(ranking, pyatspi.ROLE_LABEL, pattern=r"今回の記録 (3\d|4[0-5])点")
+need(ranking, pyatspi.ROLE_LABEL, pattern=r"こんかいの きろく (3\d|4[0-5])てん")
 
 subprocess.run(["xdotool", "type", "--delay", "30", typedname], check=True)
-until(5, lambda: find(ranking, pyatspi.ROLE_LABEL, pattern="2位 " + typedname + r" \d+点"),
+until(5, lambda: find(ranking, pyatspi.ROLE_LABEL, pattern="2い " + typedname + r" \d+てん"),
       "the row does not read the typed name")
 print("the row being entered reads the typed name")
 subprocess.run(["xdotool", "key", "Return"], check=True)
-until(10, lambda: frame("ソミルタ(Pelno)") is None, "the ranking window did not close")
+until(10, lambda: frame("せいせき いちらん") is None, "the ranking window did not close")
 print("the reader played a whole game")

@@ -11,9 +11,14 @@ namespace l = layout::form1;
 
 namespace {
 
+mondaitable *anchorof(const QWidget *cell)
+{
+    return cell->parentWidget()->findChild<mondaitable *>();
+}
+
 QAccessibleInterface *tableof(const QWidget *cell)
 {
-    return QAccessible::queryAccessibleInterface(cell->parentWidget()->findChild<mondaitable *>());
+    return QAccessible::queryAccessibleInterface(anchorof(cell));
 }
 
 // One cell of the table: mondai(0) to mondai(4) are row 0, the x row, and
@@ -30,9 +35,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         // An empty cell, before the first game, says nothing.
-        if (t == QAccessible::Name)
-            return bound::textof(widget()).isEmpty() ? QString()
-                                                     : reader::cellname(bound::textof(header()), bound::textof(widget()));
+        if (t == QAccessible::Name) {
+            const mondaitable *m = anchorof(widget());
+            return m && m->hasvalues() ? reader::cellname(i / 5, m->value(i)) : QString();
+        }
         return QAccessibleWidget::text(t);
     }
     QAccessibleInterface *parent() const override { return tableof(widget()); }
@@ -56,14 +62,14 @@ private:
     int i;
 };
 
-// "ｘ" and "ｙ", the headers of the two rows.
+// "ｘ" and "ｙ", the headers of the two rows, read as letters.
 class headercell final : public QAccessibleWidget {
 public:
     explicit headercell(QWidget *w) : QAccessibleWidget(w, QAccessible::RowHeader) {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return bound::textof(widget());
+            return bound::is(widget(), l::Label1) ? u"エックス"_s : u"ワイ"_s;
         return QAccessibleWidget::text(t);
     }
     QAccessibleInterface *parent() const override { return tableof(widget()); }
@@ -109,10 +115,7 @@ public:
     {
         if (t != QAccessible::Name)
             return QString();
-        for (int i = 0; i < 10; ++i)
-            if (!bound::textof(cellwidget(i)).isEmpty())
-                return u"対応表"_s;
-        return u"対応表 からっぽ"_s;
+        return anchor && anchor->hasvalues() ? u"たいおうひょう"_s : u"たいおうひょう なし"_s;
     }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
@@ -151,7 +154,7 @@ public:
     {
         if (row < 0 || row > 1)
             return {};
-        return bound::textof(bound::child(client(), row == 0 ? l::Label1 : l::Label2));
+        return row == 0 ? u"エックス"_s : u"ワイ"_s;
     }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
@@ -188,4 +191,18 @@ QAccessibleInterface *mondaitable::accessible(QObject *o)
     if (bound::is(w, l::Label1) || bound::is(w, l::Label2))
         return new headercell(w);
     return nullptr;
+}
+
+void mondaitable::setvalues(const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y)
+{
+    for (int i = 0; i < 5; ++i) {
+        values[i] = x[i];
+        values[i + 5] = y[i];
+    }
+    filled = true;
+}
+
+std::optional<double> mondaitable::value(int i) const
+{
+    return i >= 0 && i < 10 ? values[i] : std::nullopt;
 }

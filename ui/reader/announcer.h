@@ -16,6 +16,15 @@ public:
     using QObject::QObject;
 };
 
+// The line of text inside the notification that holds its message: a
+// reader speaks it and shows it on a braille display (it takes a
+// notification's text from the labels inside it, not from its name).
+class announcementline final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
 // Speaks a short message without moving the focus: a notification object in
 // the status line that shows itself anew with each message, which screen
 // readers read out. What is said in one turn of the event loop ("せいかい",
@@ -48,8 +57,8 @@ public:
     // unless a test records them.
     void setsender(std::function<void(QAccessibleEvent *)> to) { send = std::move(to); }
 
-    // What a screen reader finds for o when o is an announcer or a status
-    // line, else nullptr.
+    // What a screen reader finds for o when o is an announcer, its line or a
+    // status line, else nullptr.
     static QAccessibleInterface *accessible(QObject *o);
 
 private:

@@ -1,7 +1,10 @@
 #include "appstyle.h"
 
 #include <QIconEngine>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -56,4 +59,37 @@ QIcon appstyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
     if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
         return QIcon(new deferredicon(baseStyle(), icon));
     return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+void appstyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton || !(option->state & State_HasFocus))
+        return;
+    // A style sheet's button draws its own, through drawPrimitive().
+    if (const auto *button = qobject_cast<const QPushButton *>(widget); button && !button->styleSheet().isEmpty())
+        return;
+    focusring(painter, option->rect, option->palette.color(QPalette::ButtonText));
+}
+
+void appstyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    const auto *button = qobject_cast<const QPushButton *>(widget);
+    if (element != PE_FrameFocusRect || !button || button->styleSheet().isEmpty()) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    focusring(painter, button->rect(), option->palette.color(QPalette::ButtonText));
+}
+
+void focusring(QPainter *painter, const QRect &button, const QColor &ink)
+{
+    painter->save();
+    QPen pen(ink, 1, Qt::DotLine);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(button.adjusted(4, 4, -5, -5));
+    painter->restore();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "int16.h"
+
 #include <QObject>
+#include <array>
+#include <optional>
 
 class QAccessibleInterface;
 
@@ -13,7 +17,16 @@ class mondaitable final : public QObject {
 public:
     using QObject::QObject;
 
+    // The values of the question on show, which its cells are read by.
+    void setvalues(const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y);
+    bool hasvalues() const { return filled; }
+    std::optional<double> value(int i) const; // cell i: 0..4 the x row, 5..9 the y row
+
     // What a reader finds for o when o is the table, one of its cells or
     // one of its headers, else nullptr.
     static QAccessibleInterface *accessible(QObject *o);
+
+private:
+    std::array<std::optional<double>, 10> values{};
+    bool filled = false;
 };

@@ -6,10 +6,18 @@
 #include "spoken.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <functional>
 #include <span>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -116,6 +124,130 @@ QList<QObject *> rows(QWidget *in, const layout::control &first, int count)
     return list;
 }
 
+// A menu item read by the name set for it (setname()); otherwise as Qt
+// reads it. The menu or menu bar that holds it is its parent.
+class menuitem final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    menuitem(QWidget *owner, QAction *a) : owner(owner), action(a) {}
+    bool isValid() const override { return owner && action; }
+    QObject *object() const override { return action; }
+    QWindow *window() const override { return owner ? owner->window()->windowHandle() : nullptr; }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner); }
+    int childCount() const override { return action && action->menu() ? 1 : 0; }
+    QAccessibleInterface *child(int i) const override
+    {
+        return i == 0 && childCount() ? QAccessible::queryAccessibleInterface(action->menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *c) const override
+    {
+        return c && childCount() && c->object() == action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!action)
+            return {};
+        if (t == QAccessible::Name)
+            return action->property(nameproperty).toString();
+        if (t == QAccessible::Accelerator)
+            return action->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        QRect r;
+        if (auto *bar = qobject_cast<QMenuBar *>(owner))
+            r = bar->actionGeometry(action);
+        else if (auto *m = qobject_cast<QMenu *>(owner))
+            r = m->actionGeometry(action);
+        return r.isValid() ? QRect(owner->mapToGlobal(r.topLeft()), r.size()) : r;
+    }
+    QAccessible::Role role() const override
+    {
+        return action && action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!action || !owner)
+            return s;
+        s.disabled = !action->isEnabled();
+        s.invisible = !action->isVisible() || owner->isHidden();
+        s.focusable = true;
+        s.checkable = action->isCheckable();
+        s.checked = action->isChecked();
+        s.hasPopup = action->menu() != nullptr;
+        QAction *active = nullptr;
+        if (auto *bar = qobject_cast<QMenuBar *>(owner))
+            active = bar->activeAction();
+        else if (auto *m = qobject_cast<QMenu *>(owner))
+            active = m->activeAction();
+        s.focused = s.hotTracked = active == action;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!action || !action->isEnabled())
+            return {};
+        return {action->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (!action || !action->isEnabled())
+            return;
+        if (name == pressAction()) {
+            action->trigger();
+        } else if (name == showMenuAction()) {
+            if (auto *bar = qobject_cast<QMenuBar *>(owner))
+                bar->setActiveAction(action);
+            else if (auto *m = qobject_cast<QMenu *>(owner))
+                m->setActiveAction(action);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    static constexpr const char *nameproperty = "readername";
+
+private:
+    QPointer<QWidget> owner;
+    QPointer<QAction> action;
+};
+
+QAccessibleInterface *menuentry(QObject *o)
+{
+    auto *a = qobject_cast<QAction *>(o);
+    if (!a || !a->property(menuitem::nameproperty).isValid())
+        return nullptr;
+    for (QObject *holder : a->associatedObjects())
+        if (qobject_cast<QMenuBar *>(holder) || qobject_cast<QMenu *>(holder))
+            return new menuitem(static_cast<QWidget *>(holder), a);
+    return nullptr;
+}
+
+// A notice: a dialog read by its title and its text, which a reader says as
+// it opens, in the words the message box was given (its accessible name and
+// description); its buttons follow. As an alert, a reader would add the
+// alert's role name, which is written in kanji, and read the labels' kanji.
+QAccessibleInterface *noticebox(QObject *o)
+{
+    auto *box = qobject_cast<QMessageBox *>(o);
+    if (!box)
+        return nullptr;
+    return new pane(box, QAccessible::Dialog, [box] {
+        QList<QObject *> list;
+        for (QAbstractButton *b : box->buttons())
+            list << b;
+        return list;
+    }, QString(), [box] { return box->accessibleDescription(); });
+}
+
 QAccessibleInterface *formone(QObject *o)
 {
     namespace l = layout::form1;
@@ -139,18 +271,8 @@ QAccessibleInterface *formone(QObject *o)
     }
     if (bound::is(w, l::Frame1)) {
         // The answers, under the frame's caption as a group's name.
-        const auto *caption = w->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-        return new pane(w, QAccessible::Grouping, [w] { return children(w, l::kotae); },
-                        caption ? caption->text() : QString());
+        return new pane(w, QAccessible::Grouping, [w] { return children(w, l::kotae); }, w->accessibleName());
     }
-    if (!qobject_cast<QLabel *>(w))
-        return nullptr;
-    if (bound::is(w, l::tokuten))
-        return new named(w, [](const QWidget *t) { return reader::pointsname(textof(t)); });
-    if (bound::is(w, l::monbang))
-        return new named(w, [](const QWidget *t) { return textof(t).remove(u' '); });
-    if (const int i = bound::element(w, l::sikiyo); i >= 0)
-        return new named(w, [i](const QWidget *t) { return reader::markname(i, textof(t)); });
     return nullptr;
 }
 
@@ -166,32 +288,21 @@ QAccessibleInterface *formthree(QObject *o)
             list << rows(w, l::jyun, 5);
             list << children(w, {&l::Label3});
             list << rows(w, l::jyun1, 3);
-            list << children(w, {&l::jikan9, &l::Label6, &l::Text1, &l::Command1, &l::Command2});
+            // The prompt is the name box's name.
+            list << children(w, {&l::jikan9, &l::Text1, &l::Command1, &l::Command2});
             return list;
         });
     }
     if (!qobject_cast<QLabel *>(w))
         return nullptr;
+    // A row of the best five: its rank, name and score as one line; the name
+    // is the one typed, as it stands.
     if (const int i = bound::rowof(w, l::jyun); i >= 0) {
-        // A row of the best five: its rank, name and score as one line.
         return new named(w, [i](const QWidget *t) {
-            return reader::rankname(textof(t), textof(bound::sibling(t, bound::elementname(l::namae, i))),
-                                    textof(bound::sibling(t, bound::elementname(l::jikan, i))));
-        });
-    }
-    if (const int i = bound::rowof(w, l::jyun1); i >= 0) {
-        return new named(w, [i](const QWidget *t) {
-            return reader::rankname(textof(t), QString(), textof(bound::sibling(t, bound::elementname(l::jikan1, i))));
-        });
-    }
-    if (bound::is(w, l::enz0)) {
-        return new named(w, [](const QWidget *t) {
-            return reader::joined({textof(bound::sibling(t, l::Label4)), textof(t)});
-        });
-    }
-    if (bound::is(w, l::jikan9)) {
-        return new named(w, [](const QWidget *t) {
-            return reader::joined({textof(bound::sibling(t, l::Label2)), reader::spoken(textof(t)) + u"点"_s});
+            // "ここです！" as it is said, without the mark the voice reads out.
+            return reader::joined({t->accessibleName(),
+                                   textof(bound::sibling(t, bound::elementname(l::namae, i))).remove(u'！').trimmed(),
+                                   bound::sibling(t, bound::elementname(l::jikan, i))->accessibleName()});
         });
     }
     return nullptr;
@@ -220,16 +331,28 @@ QAccessibleInterface *formtwo(QObject *o)
                 return list;
             },
             QString(),
-            [w] { return reader::joined({reader::helpsaid(), reader::extratimesaid(textof(bound::child(w, l::encho)))}); });
+            [w] { return w->accessibleDescription(); });
     }
-    for (const layout::control *t : texts)
-        if (bound::is(w, *t))
-            return new named(w, [](const QWidget *l) { return textof(l); }, QAccessible::Section);
+    // Read in flat review as the dialog says them.
+    int n = 0;
+    for (const layout::control *t : texts) {
+        if (bound::is(w, *t)) {
+            return new named(w, [n](const QWidget *l) {
+                const QStringList parts = reader::helpparts();
+                return n < parts.size() ? parts.at(n) : l->accessibleName();
+            }, QAccessible::Section);
+        }
+        ++n;
+    }
     return nullptr;
 }
 
 QAccessibleInterface *factory(const QString &, QObject *o)
 {
+    if (QAccessibleInterface *i = menuentry(o))
+        return i;
+    if (QAccessibleInterface *i = noticebox(o))
+        return i;
     if (QAccessibleInterface *i = formone(o))
         return i;
     if (QAccessibleInterface *i = formtwo(o))
@@ -243,6 +366,35 @@ void reader::changed(QObject *o)
 {
     QAccessibleEvent e(o, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);
+}
+
+namespace {
+QString &before()
+{
+    static QString words;
+    return words;
+}
+QString &after()
+{
+    static QString words;
+    return words;
+}
+} // namespace
+
+void reader::withnextnotice(const QString &first, const QString &last)
+{
+    before() = first;
+    after() = last;
+}
+
+QString reader::noticewords(const notice &n)
+{
+    return joined({std::exchange(before(), QString()), noticetext(n), std::exchange(after(), QString())});
+}
+
+void reader::setname(QAction *a, const QString &name)
+{
+    a->setProperty(menuitem::nameproperty, name);
 }
 
 void reader::install()

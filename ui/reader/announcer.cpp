@@ -19,6 +19,7 @@ announcer::announcer(QObject *parent) : QObject(new statusline(parent))
     send = [](QAccessibleEvent *e) { QAccessible::updateAccessibility(e); };
     this->parent()->setObjectName(u"statusline"_s);
     setObjectName(u"announcer"_s);
+    (new announcementline(this))->setObjectName(u"announcementline"_s);
 }
 
 void announcer::saylater(std::function<QString()> part)
@@ -61,16 +62,28 @@ void announcer::flush()
     last = parts.join(u' ');
     lastat = clock();
     lastms = speakingms(last);
-    // The name first, so that a reader told of the showing reads the new one.
-    QAccessibleEvent named(this, QAccessible::NameChanged);
-    send(&named);
+    // The line's name first, so that a reader told of the showing reads the new one.
+    if (auto *line = findChild<announcementline *>()) {
+        QAccessibleEvent named(line, QAccessible::NameChanged);
+        send(&named);
+    }
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     send(&shown);
 }
 
 namespace {
 
-// The announcements: a notification that shows itself with each message.
+// The message as it is read: a reader ends a message that ends in a letter
+// or digit with a full stop, which it then reads out ("ピリオド"); a closing
+// ideographic space, which it does not read, keeps it off.
+QString readout(const announcer *a)
+{
+    return a && !a->text().isEmpty() ? a->text() + u'　' : QString();
+}
+
+// The announcements: a notification that shows itself with each message,
+// which it holds in its one line. Named itself, it would have a reader pass
+// over a line of the same name, and leave the braille display empty.
 class notification final : public QAccessibleInterface {
 public:
     explicit notification(announcer *o) : source(o) {}
@@ -85,20 +98,15 @@ public:
     {
         return QAccessible::queryAccessibleInterface(source ? source->parent() : nullptr);
     }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    int childCount() const override { return line() ? 1 : 0; }
+    QAccessibleInterface *child(int i) const override
+    {
+        return i == 0 && line() ? QAccessible::queryAccessibleInterface(line()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *c) const override { return c && c->object() == line() ? 0 : -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *focusChild() const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        // A reader ends a message that ends in a letter or digit with a
-        // full stop, which it then reads out ("ピリオド"); a closing
-        // ideographic space, which it does not read, keeps it off.
-        if (t == QAccessible::Name && source && !source->text().isEmpty())
-            return source->text() + u'　';
-        return QString();
-    }
+    QString text(QAccessible::Text) const override { return {}; }
     void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
@@ -110,7 +118,41 @@ public:
     }
 
 private:
+    announcementline *line() const { return source ? source->findChild<announcementline *>() : nullptr; }
     QPointer<announcer> source;
+};
+
+// The notification's line: the message as text.
+class lineiface final : public QAccessibleInterface {
+public:
+    explicit lineiface(announcementline *o) : line(o) {}
+    bool isValid() const override { return line && voice(); }
+    QObject *object() const override { return line; }
+    QWindow *window() const override
+    {
+        QAccessibleInterface *p = parent();
+        return p ? p->window() : nullptr;
+    }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(voice()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? readout(voice()) : QString(); }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+
+private:
+    announcer *voice() const { return line ? qobject_cast<announcer *>(line->parent()) : nullptr; }
+    QPointer<announcementline> line;
 };
 
 // The status line: the notification's place in the window.
@@ -155,6 +197,8 @@ QAccessibleInterface *announcer::accessible(QObject *o)
 {
     if (auto *a = qobject_cast<announcer *>(o))
         return new notification(a);
+    if (auto *l = qobject_cast<announcementline *>(o))
+        return new lineiface(l);
     if (auto *s = qobject_cast<statusline *>(o))
         return new statusiface(s);
     return nullptr;

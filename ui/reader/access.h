@@ -8,6 +8,11 @@
 // the game's moments are announced (announcer). The controls are found by
 // the names of their layout entries.
 
+#include "spoken.h"
+
+#include <QString>
+
+class QAction;
 class QObject;
 
 namespace reader {
@@ -19,5 +24,15 @@ void install();
 // Tells a reader that o's name has changed where Qt does not (a name made
 // from another control's text).
 void changed(QObject *o);
+
+// The name a reader says for a menu item, where its caption holds kanji or
+// full-width letters; its shown caption stays.
+void setname(QAction *a, const QString &name);
+
+// What a reader says of a notice as it opens: its text in words the voice
+// can say, between what was told to come before and after it
+// (withnextnotice()), which go with the next notice only.
+void withnextnotice(const QString &before, const QString &after = QString());
+QString noticewords(const notice &n);
 
 } // namespace reader

@@ -1,0 +1,51 @@
+#include "mainnames.h"
+
+#include "access.h"
+#include "bound.h"
+#include "spoken.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+namespace l = layout::form1;
+
+void reader::namemain(QMainWindow *w)
+{
+    w->setAccessibleName(u"1ねん ソミルタ"_s);
+    QWidget *client = w->centralWidget();
+    const std::pair<const layout::control *, const char16_t *> named[] = {
+        {&l::monbang, u"ばんごう"}, {&l::tokuten, u"てんすう"}, {&l::tokutenyo, u"とくてん"},
+        {&l::Frame1, u"エックスと ワイの かんけいは"}, {&l::helpyo, u"せつめい"}, {&l::Command5, u"しゅうりょう"}};
+    for (const auto &[c, name] : named)
+        if (QWidget *o = bound::child(client, *c))
+            o->setAccessibleName(QString::fromUtf16(name));
+    for (int i = 0; i < 5; ++i)
+        if (QWidget *o = bound::child(client, l::sikiyo[i]))
+            o->setAccessibleName(markname(i, QString()));
+    if (QWidget *start = bound::child(client, l::Command1))
+        start->setAccessibleDescription(keyssaid());
+
+    const std::pair<const char *, const char16_t *> items[] = {
+        {"m1a", u"スタート"}, {"m1c", u"いちらん"}, {"m1d", u"しゅうりょう"}, {"m5c", u"せつめい"}};
+    for (const auto &[object, name] : items)
+        if (auto *a = w->findChild<QAction *>(QLatin1String(object)))
+            setname(a, QString::fromUtf16(name));
+    for (int i = 0; i < 4; ++i)
+        if (auto *a = w->findChild<QAction *>(u"en(%1)"_s.arg(i)))
+            setname(a, rangename(i));
+    for (QMenu *m : w->menuBar()->findChildren<QMenu *>())
+        setname(m->menuAction(), m->objectName() == u"m4" ? u"エックスの あたい"_s : m->title());
+}
+
+void reader::nameanswers(QMainWindow *w)
+{
+    QWidget *frame = bound::child(w->centralWidget(), l::Frame1);
+    int key = 0;
+    for (int i = 0; i < 5; ++i)
+        if (QWidget *k = bound::child(frame, l::kotae[i]))
+            k->setAccessibleName(answername(i, k->isHidden() ? 0 : ++key));
+}
