@@ -777,8 +777,43 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
 
 // The list file from the entries; again while new entries turn up, so that
 // of games writing it at once the last one writes all it saw.
+// Whether the list file holds a place that no file of the store ever made
+// (a teacher's copy put over it by hand, or a pupil's edit): it is never
+// taken in, since in a class folder any pupil may write it in place, and is
+// told so (a list is put back with restore()). why names the list and its
+// file's owner.
+bool handmade(const site &s, const scanned &got, failure *why)
+{
+    const rankfile::records there = rankfile::parse(listhead(s));
+    QSet<QByteArray> made{rankfile::blank().name + QByteArray(2, '\0'), rankfile::spaced().name + QByteArray(2, '\0')};
+    auto key = [](const rankfile::record &r) { return r.name + QByteArray(reinterpret_cast<const char *>(&r.score), 2); };
+    for (const rankfile::record &r : found(s, got))
+        made.insert(key(r));
+    for (const entry &e : got.entries) {
+        if (e.what == rankentry::commitkind)
+            made.insert(key({e.name, e.score}));
+        else if (e.what == rankentry::restorekind)
+            for (const rankfile::record &r : rankentry::sane(e.base))
+                made.insert(key(r));
+    }
+    for (int slot = 0; slot < rankfile::resetslots; ++slot)
+        if (!made.contains(key(there[slot]))) {
+            struct stat st {};
+            rankio::statpath(native(s.list), st, true);
+            std::fprintf(stderr,
+                         "tovak: %s holds places no game saved here (a copy put over it by hand?); it is written "
+                         "again from the entries, and a list is put back with the teacher's restore\n",
+                         qPrintable(s.list));
+            blocked(why, s.folder, QStringLiteral("finding the list changed by hand"), s.list, EEXIST, st);
+            return true;
+        }
+    return false;
+}
+
 void refresh(site &s, scanned &got)
 {
+    if (s.haslist)
+        handmade(s, got, nullptr);
     for (int round = 0; round < 3; ++round) {
         const QByteArray bytes = rankfile::compose(merged(s, got));
         failure why;
@@ -1088,10 +1123,16 @@ bool refresh(const listfile &l, failure *why)
     const qsizetype used = rankfile::readslots * rankfile::recordsize;
     if (listhead(s).left(used) == bytes.left(used))
         return true;
+    failure byhand;
+    const bool copied = s.haslist && handmade(s, got, &byhand);
     failure w;
     if (!check(s, true, &w))
         return fail(why, w.folder, w.step, w.path, w.error);
-    return writelist(s, bytes, why);
+    if (!writelist(s, bytes, why))
+        return false;
+    if (copied && why && why->step.isEmpty())
+        *why = byhand;
+    return !copied;
 }
 
 namespace {

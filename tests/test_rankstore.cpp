@@ -1314,6 +1314,42 @@ private slots:
         QCOMPARE(contents(path), uptodate);
     }
 
+    // A list put over tovak.rnk by hand (a teacher's old copy, a pupil's
+    // edit) is never taken in silently: the store writes the list again from
+    // its entries and says that places no game saved were found, naming the
+    // list's owner, so that the teacher restores a list with restore().
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain_data()
+    {
+        QTest::addColumn<QByteArray>("copy"); // records 1..20
+        QTest::addColumn<bool>("told");
+        QByteArray teachers, stale;
+        for (int s = 0; s < 20; ++s) {
+            teachers += record(s == 0 ? field("Old copy  ") : spaces(), s == 0 ? 44 : 0);
+            stale += recordof(earlierfile(blanktail()), s + 1);
+        }
+        QTest::newRow("a teacher's copy of another term") << teachers << true;
+        QTest::newRow("the list as it was before a save") << stale << false;
+    }
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stored = contents(path);
+        write(path, copy + stored.mid(copy.size()));
+        rankstore::failure why;
+        QCOMPARE(rankstore::refresh(path, &why), !told);
+        QCOMPARE(contents(path), stored);
+        if (told) {
+            QCOMPARE(why.error, EEXIST);
+            QCOMPARE(why.blocker, path);
+            QCOMPARE(why.owner, QStringLiteral("root"));
+        }
+    }
+
     // A base someone removed after commits stood is not taken in again from
     // the list file, which holds those commits already: they stand on blank
     // lists, once each, and the next save is stored.
