@@ -1254,6 +1254,69 @@ private slots:
         QCOMPARE(listof(path, 0).first(), QStringLiteral(":0"));
     }
 
+    // Another account's file at the very name a save publishes under (a
+    // pupil who learnt it): the save is stored only under a name of its own,
+    // taking a fresh one; where every name it takes is taken first, it is
+    // refused, naming the folder and the account in the way, and nothing of
+    // the pupil's counts for the classmate.
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("times");
+        for (const char *p : {"a 1-byte file", "a folder", "an entry of his own"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, once").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1;
+            QTest::newRow(qPrintable(QStringLiteral("%1, every time").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1000;
+        }
+    }
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne()
+    {
+        QFETCH(QString, plant);
+        QFETCH(int, times);
+        if (::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        QVERIFY(setmode(path + QStringLiteral(".d"), 01777));
+        int planted = 0;
+        linkrace = [&](const char *to) {
+            const QString t = QFile::decodeName(to);
+            if (!t.endsWith(QLatin1String(".e")) || planted >= times)
+                return;
+            ++planted;
+            if (plant == QLatin1String("a folder")) {
+                ::mkdir(to, 0755);
+            } else {
+                rankentry::entry e;
+                e.file = QFileInfo(t).fileName();
+                e.range = 0;
+                e.score = 50;
+                e.name = field("Aki       ");
+                write(t, plant == QLatin1String("a 1-byte file") ? QByteArray("x") : rankentry::encode(e));
+            }
+            ::lchown(to, aki.uid, aki.gid);
+        };
+        rankstore::failure why;
+        const outcome done = rankstore::commit(path, 0, 49, field("Ben       "), &why);
+        linkrace = nullptr;
+        const QStringList list = listof(path, 0);
+        if (times == 1) {
+            QCOMPARE(done, outcome::stored);
+            QCOMPARE(planted, 1);
+            QVERIFY2(list.contains(QStringLiteral("Ben:49")), qPrintable(list.join(u' ')));
+            return;
+        }
+        QCOMPARE(done, outcome::failed);
+        QVERIFY(planted > 1);
+        QCOMPARE(why.error, EEXIST);
+        QCOMPARE(why.folder, dir.path());
+        QCOMPARE(why.owner, QStringLiteral("61001"));
+        QVERIFY(why.blocker.startsWith(path + QStringLiteral(".d/")));
+        QVERIFY(!list.contains(QStringLiteral("Ben:49")));
+        QVERIFY(temporaries(path).isEmpty());
+    }
+
     // A network client words "another computer made that name first" as
     // EPERM (sshfs does, for a link and an O_EXCL create): the store takes it
     // for the race it is, so the base made at that moment by another
