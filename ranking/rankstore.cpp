@@ -307,10 +307,11 @@ QString in(const site &s, const QString &name)
     return s.entries + QLatin1Char('/') + name;
 }
 
-// Whether the file at f is this game's own, byte for byte: 0; EEXIST when
-// something else stands there (its owner in blocker), ENOENT when nothing
-// does. Given its mode once it is found to be so.
-int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blocker)
+// Whether the file at f is this game's own, byte for byte and owner's (as
+// this process's files show here): 0; EEXIST when something else stands
+// there (its owner in blocker), ENOENT when nothing does. Given its mode
+// once it is found to be so.
+int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t owner, uid_t &blocker)
 {
     int fd = -1;
     struct stat st;
@@ -326,7 +327,7 @@ int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blo
     }
     QByteArray there;
     const int r = rankio::readall(fd, bytes.size() + 1, there);
-    const bool mine = r == 0 && st.st_uid == ::geteuid() && there == bytes;
+    const bool mine = r == 0 && st.st_uid == owner && there == bytes;
     if (mine)
         ::fchmod(fd, mode);
     rankio::closefile(fd);
@@ -351,6 +352,10 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     int fd = -1;
     if (const int e = rankio::createnew(t, 0600, fd))
         return e;
+    // The owner this process's files show here (a network client may map
+    // accounts): what stands at final must show the same.
+    struct stat made {};
+    const uid_t owner = ::fstat(fd, &made) == 0 ? made.st_uid : ::geteuid();
     int e = rankio::writeall(fd, bytes);
     if (!e)
         e = rankio::syncfile(fd);
@@ -361,7 +366,7 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     }
     e = rankio::publish(t, f, false);
     // A network client may not show a new name at once: asked again then.
-    const int mine = patient([&] { return isours(f, bytes, mode, blocker); },
+    const int mine = patient([&] { return isours(f, bytes, mode, owner, blocker); },
                              e == 0 ? std::initializer_list<int>{EIO, ESTALE, EAGAIN, ENOENT}
                                     : std::initializer_list<int>{EIO, ESTALE, EAGAIN});
     if (mine == 0) {
