@@ -1377,6 +1377,50 @@ private slots:
         QCOMPARE(contents(path), uptodate);
     }
 
+    // What killed saves left (temporary files) goes with the next save once
+    // it is a day old, and only then: a younger one may be a save still on
+    // its way. Another account's in a sticky folder stays, as it must.
+    void aKilledSavesLitterGoesAfterADay_data()
+    {
+        QTest::addColumn<qint64>("age"); // seconds
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("this account's, two days old") << qint64(2 * 86400) << false << true;
+        QTest::newRow("this account's, an hour old") << qint64(3600) << false << false;
+        QTest::newRow("another account's in a sticky folder, two days old") << qint64(2 * 86400) << true << false;
+    }
+    void aKilledSavesLitterGoesAfterADay()
+    {
+        QFETCH(qint64, age);
+        QFETCH(bool, others);
+        QFETCH(bool, goes);
+        if (others && ::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        QCOMPARE(commitas(path, 0, 30, QStringLiteral("Aki")), outcome::stored);
+        const QString d = path + QStringLiteral(".d");
+        QVERIFY(setmode(dir.path(), 01777) && setmode(d, 01777) && setmode(path, 0666));
+        const QString left = d + QStringLiteral("/tmp.0123456789abcdef");
+        write(left, "half a save");
+        if (others)
+            QVERIFY(giveto(left, aki.uid, aki.gid));
+        const QByteArray p = QFile::encodeName(left);
+        struct stat st;
+        QVERIFY(::lstat(p.constData(), &st) == 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - age, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        if (others) {
+            // Root may remove anything: the save is made as a classmate.
+            QCOMPARE(as(ben, [&] { return QByteArray::number(int(rankstore::commit(path, 0, 40, field("Ben       ")))); }),
+                     QByteArray::number(int(outcome::stored)));
+        } else {
+            QCOMPARE(commitas(path, 0, 40, QStringLiteral("Ben")), outcome::stored);
+        }
+        QCOMPARE(QFileInfo::exists(left), !goes);
+        QCOMPARE(temporaries(path).size(), goes ? 0 : 1);
+    }
+
     // A list put over tovak.rnk by hand (a teacher's old copy, a pupil's
     // edit) is never taken in silently: the store writes the list again from
     // its entries and says that places no game saved were found, naming the
