@@ -339,10 +339,12 @@ int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t owne
 
 // Writes bytes as a new file named final inside folder, under a temporary
 // name first that only this account can read (its bytes name the final
-// name), published without replacing anything. Stored only when what then
-// stands at final is this file byte for byte. 0, or the errno of the step
-// that failed: EEXIST with blocker the owner of what stands at final;
-// unsure tells that the commit point failed where it may still take effect.
+// name), published without replacing anything. Where the publishing call
+// says it failed, stored only when what then stands at final is this file
+// byte for byte, never because something stands there. 0, or the errno of
+// the step that failed: EEXIST with blocker the owner of what stands at
+// final; unsure tells that the commit point failed where it may still take
+// effect.
 int putnew(const QString &folder, const QString &tmp, const QString &final, const QByteArray &bytes, mode_t mode,
            bool &unsure, uid_t &blocker)
 {
@@ -359,16 +361,25 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     int e = rankio::writeall(fd, bytes);
     if (!e)
         e = rankio::syncfile(fd);
+    // Closed before it is published: an SMB server will not rename a file
+    // that is open.
     rankio::closefile(fd);
     if (e) {
         rankio::removefile(t);
         return e;
     }
     e = rankio::publish(t, f, false);
-    // A network client may not show a new name at once: asked again then.
-    const int mine = patient([&] { return isours(f, bytes, mode, owner, blocker); },
-                             e == 0 ? std::initializer_list<int>{EIO, ESTALE, EAGAIN, ENOENT}
-                                    : std::initializer_list<int>{EIO, ESTALE, EAGAIN});
+    if (e == 0) {
+        // Published without replacing anything: the name is this file's.
+        // Readable by all from now on (where a network client shows it
+        // already; its modes are its own anyway).
+        ::chmod(f.constData(), mode);
+        rankio::syncfolder(native(folder));
+        return 0;
+    }
+    // Refused, or its answer lost on the way: stored only if what stands
+    // at final now is this file.
+    const int mine = patient([&] { return isours(f, bytes, mode, owner, blocker); });
     if (mine == 0) {
         // A link left the temporary name behind where its unlink failed.
         rankio::removefile(t);
@@ -378,11 +389,6 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     if (mine == EEXIST) {
         rankio::removefile(t);
         return EEXIST;
-    }
-    if (e == 0) {
-        // Renamed, yet not to be found: nobody can say where it went.
-        unsure = true;
-        return mine;
     }
     // Once the temporary name is gone no rename of it can land later; if it
     // is gone and the file is not there, nobody can say.
