@@ -307,10 +307,11 @@ QString in(const site &s, const QString &name)
     return s.entries + QLatin1Char('/') + name;
 }
 
-// Whether the file at f is this game's own, byte for byte: 0; EEXIST when
-// something else stands there (its owner in blocker), ENOENT when nothing
-// does. Given its mode once it is found to be so.
-int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blocker)
+// Whether the file at f is this game's own, byte for byte and owner's (as
+// this process's files show here): 0; EEXIST when something else stands
+// there (its owner in blocker), ENOENT when nothing does. Given its mode
+// once it is found to be so.
+int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t owner, uid_t &blocker)
 {
     int fd = -1;
     struct stat st;
@@ -326,7 +327,7 @@ int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blo
     }
     QByteArray there;
     const int r = rankio::readall(fd, bytes.size() + 1, there);
-    const bool mine = r == 0 && st.st_uid == ::geteuid() && there == bytes;
+    const bool mine = r == 0 && st.st_uid == owner && there == bytes;
     if (mine)
         ::fchmod(fd, mode);
     rankio::closefile(fd);
@@ -338,10 +339,12 @@ int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t &blo
 
 // Writes bytes as a new file named final inside folder, under a temporary
 // name first that only this account can read (its bytes name the final
-// name), published without replacing anything. Stored only when what then
-// stands at final is this file byte for byte. 0, or the errno of the step
-// that failed: EEXIST with blocker the owner of what stands at final;
-// unsure tells that the commit point failed where it may still take effect.
+// name), published without replacing anything. Where the publishing call
+// says it failed, stored only when what then stands at final is this file
+// byte for byte, never because something stands there. 0, or the errno of
+// the step that failed: EEXIST with blocker the owner of what stands at
+// final; unsure tells that the commit point failed where it may still take
+// effect.
 int putnew(const QString &folder, const QString &tmp, const QString &final, const QByteArray &bytes, mode_t mode,
            bool &unsure, uid_t &blocker)
 {
@@ -351,19 +354,32 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     int fd = -1;
     if (const int e = rankio::createnew(t, 0600, fd))
         return e;
+    // The owner this process's files show here (a network client may map
+    // accounts): what stands at final must show the same.
+    struct stat made {};
+    const uid_t owner = ::fstat(fd, &made) == 0 ? made.st_uid : ::geteuid();
     int e = rankio::writeall(fd, bytes);
     if (!e)
         e = rankio::syncfile(fd);
+    // Closed before it is published: an SMB server will not rename a file
+    // that is open.
     rankio::closefile(fd);
     if (e) {
         rankio::removefile(t);
         return e;
     }
     e = rankio::publish(t, f, false);
-    // A network client may not show a new name at once: asked again then.
-    const int mine = patient([&] { return isours(f, bytes, mode, blocker); },
-                             e == 0 ? std::initializer_list<int>{EIO, ESTALE, EAGAIN, ENOENT}
-                                    : std::initializer_list<int>{EIO, ESTALE, EAGAIN});
+    if (e == 0) {
+        // Published without replacing anything: the name is this file's.
+        // Readable by all from now on (where a network client shows it
+        // already; its modes are its own anyway).
+        ::chmod(f.constData(), mode);
+        rankio::syncfolder(native(folder));
+        return 0;
+    }
+    // Refused, or its answer lost on the way: stored only if what stands
+    // at final now is this file.
+    const int mine = patient([&] { return isours(f, bytes, mode, owner, blocker); });
     if (mine == 0) {
         // A link left the temporary name behind where its unlink failed.
         rankio::removefile(t);
@@ -373,11 +389,6 @@ int putnew(const QString &folder, const QString &tmp, const QString &final, cons
     if (mine == EEXIST) {
         rankio::removefile(t);
         return EEXIST;
-    }
-    if (e == 0) {
-        // Renamed, yet not to be found: nobody can say where it went.
-        unsure = true;
-        return mine;
     }
     // Once the temporary name is gone no rename of it can land later; if it
     // is gone and the file is not there, nobody can say.
@@ -777,8 +788,43 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
 
 // The list file from the entries; again while new entries turn up, so that
 // of games writing it at once the last one writes all it saw.
+// Whether the list file holds a place that no file of the store ever made
+// (a teacher's copy put over it by hand, or a pupil's edit): it is never
+// taken in, since in a class folder any pupil may write it in place, and is
+// told so (a list is put back with restore()). why names the list and its
+// file's owner.
+bool handmade(const site &s, const scanned &got, failure *why)
+{
+    const rankfile::records there = rankfile::parse(listhead(s));
+    QSet<QByteArray> made{rankfile::blank().name + QByteArray(2, '\0'), rankfile::spaced().name + QByteArray(2, '\0')};
+    auto key = [](const rankfile::record &r) { return r.name + QByteArray(reinterpret_cast<const char *>(&r.score), 2); };
+    for (const rankfile::record &r : found(s, got))
+        made.insert(key(r));
+    for (const entry &e : got.entries) {
+        if (e.what == rankentry::commitkind)
+            made.insert(key({e.name, e.score}));
+        else if (e.what == rankentry::restorekind)
+            for (const rankfile::record &r : rankentry::sane(e.base))
+                made.insert(key(r));
+    }
+    for (int slot = 0; slot < rankfile::resetslots; ++slot)
+        if (!made.contains(key(there[slot]))) {
+            struct stat st {};
+            rankio::statpath(native(s.list), st, true);
+            std::fprintf(stderr,
+                         "tovak: %s holds places no game saved here (a copy put over it by hand?); it is written "
+                         "again from the entries, and a list is put back with the teacher's restore\n",
+                         qPrintable(s.list));
+            blocked(why, s.folder, QStringLiteral("finding the list changed by hand"), s.list, EEXIST, st);
+            return true;
+        }
+    return false;
+}
+
 void refresh(site &s, scanned &got)
 {
+    if (s.haslist)
+        handmade(s, got, nullptr);
     for (int round = 0; round < 3; ++round) {
         const QByteArray bytes = rankfile::compose(merged(s, got));
         failure why;
@@ -1088,10 +1134,16 @@ bool refresh(const listfile &l, failure *why)
     const qsizetype used = rankfile::readslots * rankfile::recordsize;
     if (listhead(s).left(used) == bytes.left(used))
         return true;
+    failure byhand;
+    const bool copied = s.haslist && handmade(s, got, &byhand);
     failure w;
     if (!check(s, true, &w))
         return fail(why, w.folder, w.step, w.path, w.error);
-    return writelist(s, bytes, why);
+    if (!writelist(s, bytes, why))
+        return false;
+    if (copied && why && why->step.isEmpty())
+        *why = byhand;
+    return !copied;
 }
 
 namespace {

@@ -173,7 +173,12 @@ bool create(const listfile &list, failure *why = nullptr);
 // When the list file's records 1..21 differ from what the entries hold (a
 // save on another computer whose rewrite did not see a commit of the same
 // moment, a stale write that landed late), writes it from the entries;
-// nothing otherwise. For a load that may write.
+// nothing otherwise. For a load that may write. A list file holding places
+// that no file of the store made (a copy put over it by hand, a pupil's
+// edit) is never taken in, since in a class folder every pupil may write it:
+// it is written from the entries all the same, and the answer is false with
+// why's step "finding the list changed by hand", EEXIST, the list and its
+// file's owner, so that the teacher is told to use restore().
 bool refresh(const listfile &list, failure *why = nullptr);
 
 // Makes what is missing: the list at 900 bytes (not in a named folder), the

@@ -1152,13 +1152,14 @@ private slots:
     {
         QTest::addColumn<int>("foldermode");
         QTest::addColumn<QString>("injection");
-        // The first fchmod comes right after a file was made; the flushes
-        // come after the copy, the folder or the list was written.
+        // Whatever step the kill falls on (which call a flush or a change of
+        // mode is depends on the save's path), what it left on disk is
+        // checked: whole files under their own names only.
         QTest::newRow("1777, at its first fchmod") << 01777 << QStringLiteral("fchmod:signal=KILL:when=1");
         QTest::newRow("2775, at its first fchmod") << 02775 << QStringLiteral("fchmod:signal=KILL:when=1");
-        QTest::newRow("1777, at its first flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=1");
-        QTest::newRow("1777, at its second flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=2");
-        QTest::newRow("1777, at its third flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=3");
+        for (int n = 1; n <= 5; ++n)
+            QTest::newRow(qPrintable(QStringLiteral("1777, at flush %1").arg(n)))
+                << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=%1").arg(n);
     }
     void aSaveKilledAtAChosenStepNeverStopsAnotherAccountsSave()
     {
@@ -1184,10 +1185,31 @@ private slots:
         QVERIFY(killer);
         QVERIFY(tell(*a, "go\n"));
         QVERIFY(a->waitForFinished(20000));
-        QCOMPARE(a->exitStatus(), QProcess::CrashExit);
+        // A save with fewer flushes than the row's ends before it.
+        const bool killed = a->exitStatus() == QProcess::CrashExit;
         killer->waitForFinished(20000);
         const QStringList left = listof(file, 0);
         QVERIFY2(left[0] == QStringLiteral("Aki:40") || left[0] == QStringLiteral("Ben:30"), qPrintable(left.join(u' ')));
+        QVERIFY(killed || left[0] == QStringLiteral("Aki:40"));
+        // On disk: every file under an entry's name whole and counted, Aki's
+        // entry there exactly when the list has it, the list file one of
+        // the two whole lists.
+        const QString d = file + QStringLiteral(".d");
+        int akis = 0;
+        for (const QString &n : entries(d)) {
+            if (n.startsWith(QLatin1String("tmp.")) || n == QLatin1String("base"))
+                continue;
+            const auto e = rankentry::decode(contents(d + QLatin1Char('/') + n), n);
+            QVERIFY2(e, qPrintable(n));
+            akis += statof(d + QLatin1Char('/') + n).uid == aki.uid ? 1 : 0;
+        }
+        QCOMPARE(akis, left[0] == QStringLiteral("Aki:40") ? 1 : 0);
+        const QByteArray list = contents(file);
+        QCOMPARE(list.size(), 900);
+        const QStringList inlist{rankfile::decodename(list.left(10)).trimmed(), rankfile::decodename(list.mid(12, 10)).trimmed()};
+        QVERIFY2(inlist == (QStringList{QStringLiteral("Aki"), QStringLiteral("Ben")})
+                     || inlist == (QStringList{QStringLiteral("Ben"), QString()}),
+                 qPrintable(inlist.join(u',')));
         const QString before = described(QFileInfo(file).path());
 
         out = playtogether(file, 0, {entry{20, QStringLiteral("Bo")}}, &ben);

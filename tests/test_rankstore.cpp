@@ -1254,6 +1254,69 @@ private slots:
         QCOMPARE(listof(path, 0).first(), QStringLiteral(":0"));
     }
 
+    // Another account's file at the very name a save publishes under (a
+    // pupil who learnt it): the save is stored only under a name of its own,
+    // taking a fresh one; where every name it takes is taken first, it is
+    // refused, naming the folder and the account in the way, and nothing of
+    // the pupil's counts for the classmate.
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("times");
+        for (const char *p : {"a 1-byte file", "a folder", "an entry of his own"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, once").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1;
+            QTest::newRow(qPrintable(QStringLiteral("%1, every time").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1000;
+        }
+    }
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne()
+    {
+        QFETCH(QString, plant);
+        QFETCH(int, times);
+        if (::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        QVERIFY(setmode(path + QStringLiteral(".d"), 01777));
+        int planted = 0;
+        linkrace = [&](const char *to) {
+            const QString t = QFile::decodeName(to);
+            if (!t.endsWith(QLatin1String(".e")) || planted >= times)
+                return;
+            ++planted;
+            if (plant == QLatin1String("a folder")) {
+                ::mkdir(to, 0755);
+            } else {
+                rankentry::entry e;
+                e.file = QFileInfo(t).fileName();
+                e.range = 0;
+                e.score = 50;
+                e.name = field("Aki       ");
+                write(t, plant == QLatin1String("a 1-byte file") ? QByteArray("x") : rankentry::encode(e));
+            }
+            ::lchown(to, aki.uid, aki.gid);
+        };
+        rankstore::failure why;
+        const outcome done = rankstore::commit(path, 0, 49, field("Ben       "), &why);
+        linkrace = nullptr;
+        const QStringList list = listof(path, 0);
+        if (times == 1) {
+            QCOMPARE(done, outcome::stored);
+            QCOMPARE(planted, 1);
+            QVERIFY2(list.contains(QStringLiteral("Ben:49")), qPrintable(list.join(u' ')));
+            return;
+        }
+        QCOMPARE(done, outcome::failed);
+        QVERIFY(planted > 1);
+        QCOMPARE(why.error, EEXIST);
+        QCOMPARE(why.folder, dir.path());
+        QCOMPARE(why.owner, QStringLiteral("61001"));
+        QVERIFY(why.blocker.startsWith(path + QStringLiteral(".d/")));
+        QVERIFY(!list.contains(QStringLiteral("Ben:49")));
+        QVERIFY(temporaries(path).isEmpty());
+    }
+
     // A network client words "another computer made that name first" as
     // EPERM (sshfs does, for a link and an O_EXCL create): the store takes it
     // for the race it is, so the base made at that moment by another
@@ -1312,6 +1375,86 @@ private slots:
         write(path, uptodate);
         QVERIFY(rankstore::refresh(path));
         QCOMPARE(contents(path), uptodate);
+    }
+
+    // What killed saves left (temporary files) goes with the next save once
+    // it is a day old, and only then: a younger one may be a save still on
+    // its way. Another account's in a sticky folder stays, as it must.
+    void aKilledSavesLitterGoesAfterADay_data()
+    {
+        QTest::addColumn<qint64>("age"); // seconds
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("this account's, two days old") << qint64(2 * 86400) << false << true;
+        QTest::newRow("this account's, an hour old") << qint64(3600) << false << false;
+        QTest::newRow("another account's in a sticky folder, two days old") << qint64(2 * 86400) << true << false;
+    }
+    void aKilledSavesLitterGoesAfterADay()
+    {
+        QFETCH(qint64, age);
+        QFETCH(bool, others);
+        QFETCH(bool, goes);
+        if (others && ::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        QCOMPARE(commitas(path, 0, 30, QStringLiteral("Aki")), outcome::stored);
+        const QString d = path + QStringLiteral(".d");
+        QVERIFY(setmode(dir.path(), 01777) && setmode(d, 01777) && setmode(path, 0666));
+        const QString left = d + QStringLiteral("/tmp.0123456789abcdef");
+        write(left, "half a save");
+        if (others)
+            QVERIFY(giveto(left, aki.uid, aki.gid));
+        const QByteArray p = QFile::encodeName(left);
+        struct stat st;
+        QVERIFY(::lstat(p.constData(), &st) == 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - age, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        if (others) {
+            // Root may remove anything: the save is made as a classmate.
+            QCOMPARE(as(ben, [&] { return QByteArray::number(int(rankstore::commit(path, 0, 40, field("Ben       ")))); }),
+                     QByteArray::number(int(outcome::stored)));
+        } else {
+            QCOMPARE(commitas(path, 0, 40, QStringLiteral("Ben")), outcome::stored);
+        }
+        QCOMPARE(QFileInfo::exists(left), !goes);
+        QCOMPARE(temporaries(path).size(), goes ? 0 : 1);
+    }
+
+    // A list put over tovak.rnk by hand (a teacher's old copy, a pupil's
+    // edit) is never taken in silently: the store writes the list again from
+    // its entries and says that places no game saved were found, naming the
+    // list's owner, so that the teacher restores a list with restore().
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain_data()
+    {
+        QTest::addColumn<QByteArray>("copy"); // records 1..20
+        QTest::addColumn<bool>("told");
+        QByteArray teachers, stale;
+        for (int s = 0; s < 20; ++s) {
+            teachers += record(s == 0 ? field("Old copy  ") : spaces(), s == 0 ? 44 : 0);
+            stale += recordof(earlierfile(blanktail()), s + 1);
+        }
+        QTest::newRow("a teacher's copy of another term") << teachers << true;
+        QTest::newRow("the list as it was before a save") << stale << false;
+    }
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stored = contents(path);
+        write(path, copy + stored.mid(copy.size()));
+        rankstore::failure why;
+        QCOMPARE(rankstore::refresh(path, &why), !told);
+        QCOMPARE(contents(path), stored);
+        if (told) {
+            QCOMPARE(why.error, EEXIST);
+            QCOMPARE(why.blocker, path);
+            QCOMPARE(why.owner, QStringLiteral("root"));
+        }
     }
 
     // A base someone removed after commits stood is not taken in again from
