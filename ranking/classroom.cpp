@@ -261,7 +261,9 @@ QString noroom(int fd, const QString &path)
 
 // The names the store reads in its folder of entries (rankstore.cpp keeps
 // the same rules): the base under "base" or "base.1" to "base.7", entries
-// ending ".e" (a commit) or ".r" (a reset), temporary files "tmp.".
+// ending ".e" (a commit), ".r" (a reset) or ".s" (a restore), temporary
+// files "tmp."; in a class folder, every account's entries in a folder of its
+// own, "accounts/<uid>", inside "accounts", which root keeps.
 bool basename(const QString &n)
 {
     if (n == QLatin1String(rankstore::basename))
@@ -273,17 +275,41 @@ bool basename(const QString &n)
 }
 
 const QString temporary = QStringLiteral("tmp.");
+const QString accountsname = QStringLiteral("accounts");
 
 bool entryname(const QString &n)
 {
     return !n.startsWith(temporary) && n.size() < 120
-           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
+           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")) || n.endsWith(QLatin1String(".s")));
+}
+
+// Whether an entry's kind is the one its name's ending promises.
+bool kindfits(const rankentry::entry &e, const QString &n)
+{
+    switch (e.what) {
+    case rankentry::commitkind:
+        return n.endsWith(QLatin1String(".e"));
+    case rankentry::resetkind:
+        return n.endsWith(QLatin1String(".r"));
+    case rankentry::restorekind:
+        return n.endsWith(QLatin1String(".s"));
+    default:
+        return false;
+    }
 }
 
 struct junk {
-    QString name;
+    QString name;   // in dir
     uid_t owner = 0;
     bool folder = false;
+    int dir = -1;   // the folder it stands in, one of the scanned ones
+};
+
+// A folder of entries the set-up looks through, open: the folder of entries
+// itself, "accounts" and each account's folder in it.
+struct scanned {
+    int fd = -1;
+    QString prefix; // its path inside the folder of entries, "" or "accounts/1001/"
 };
 
 // The files in the folder of entries that can never count, as the store
@@ -291,58 +317,71 @@ struct junk {
 // entry of that name's kind; a temporary file a game left more than a day
 // ago; and entries their owner's own next save would remove
 // (rankentry::removable, reckoned as that account's game reckons it). A
-// game may be writing a younger temporary file, and the bases are never
-// touched. folder: the list's folder, whose owner's resets count. counting:
-// per account, how many of its entries still count afterwards.
-std::vector<junk> litter(int sub, const struct stat &entriesst, const struct stat &folder,
+// game may be writing a younger temporary file; the bases, "accounts" and
+// the account folders in it are never touched. folder: the list's folder,
+// whose owner's resets count. counting: per account, how many of its
+// entries still count afterwards.
+std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat &entriesst, const struct stat &folder,
                          std::map<uid_t, int> &counting)
 {
     std::vector<junk> found;
     std::vector<rankentry::entry> entries;
-    const int walk = dup(sub);
-    DIR *d = walk >= 0 ? fdopendir(walk) : nullptr;
-    if (!d) {
-        if (walk >= 0)
-            close(walk);
-        return found;
-    }
-    rewinddir(d);
-    const time_t daybefore = time(nullptr) - 86400;
-    while (const dirent *de = readdir(d)) {
-        const QByteArray raw(de->d_name);
-        if (raw == "." || raw == "..")
-            continue;
-        const QString n = QFile::decodeName(raw);
-        struct stat st;
-        if (fstatat(sub, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || basename(n))
-            continue;
-        const junk j{n, st.st_uid, S_ISDIR(st.st_mode)};
-        if (n.startsWith(temporary)) {
-            if (st.st_mtime < daybefore)
-                found.push_back(j);
+    std::map<QString, int> where; // an entry's path inside the folder of entries, to its folder
+    const time_t daybefore = time(nullptr) - rankentry::settled;
+    for (const scanned &f : folders) {
+        const int walk = dup(f.fd);
+        DIR *d = walk >= 0 ? fdopendir(walk) : nullptr;
+        if (!d) {
+            if (walk >= 0)
+                close(walk);
             continue;
         }
-        std::optional<rankentry::entry> e;
-        if (entryname(n) && S_ISREG(st.st_mode) && st.st_size <= rankentry::maxsize) {
-            const int fd = openat(sub, raw.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                QByteArray bytes(rankentry::maxsize + 1, '\0');
-                const ssize_t got = pread(fd, bytes.data(), size_t(bytes.size()), 0);
-                close(fd);
-                if (got >= 0) {
-                    bytes.truncate(got);
-                    e = rankentry::decode(bytes, n);
+        rewinddir(d);
+        while (const dirent *de = readdir(d)) {
+            const QByteArray raw(de->d_name);
+            if (raw == "." || raw == "..")
+                continue;
+            const QString n = QFile::decodeName(raw);
+            struct stat st;
+            if (fstatat(f.fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (f.prefix.isEmpty() && (basename(n) || n == accountsname))
+                continue;
+            if (f.prefix == accountsname + u'/' && S_ISDIR(st.st_mode))
+                continue; // an account's folder, looked through on its own
+            const junk j{n, st.st_uid, S_ISDIR(st.st_mode), f.fd};
+            if (n.startsWith(temporary)) {
+                if (st.st_mtime < daybefore)
+                    found.push_back(j);
+                continue;
+            }
+            std::optional<rankentry::entry> e;
+            if (entryname(n) && S_ISREG(st.st_mode) && st.st_size <= rankentry::maxsize) {
+                const int fd = openat(f.fd, raw.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    QByteArray bytes(rankentry::maxsize + 1, '\0');
+                    const ssize_t got = pread(fd, bytes.data(), size_t(bytes.size()), 0);
+                    close(fd);
+                    if (got >= 0) {
+                        bytes.truncate(got);
+                        e = rankentry::decode(bytes, n);
+                    }
                 }
             }
+            if (!e || !kindfits(*e, n)) {
+                found.push_back(j);
+                continue;
+            }
+            // Unique across the folders, as removable() names what may go.
+            e->file = f.prefix + n;
+            e->owner = st.st_uid;
+            e->made = st.st_mtime;
+            e->changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            where[e->file] = f.fd;
+            entries.push_back(std::move(*e));
         }
-        if (!e || e->what == rankentry::basekind || (e->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e"))) {
-            found.push_back(j);
-            continue;
-        }
-        e->owner = st.st_uid;
-        entries.push_back(std::move(*e));
+        closedir(d);
     }
-    closedir(d);
 
     const bool othersmaywrite = folder.st_mode & (S_IWGRP | S_IWOTH);
     const rankentry::resetrule resets = [&folder, othersmaywrite](const rankentry::entry &e) {
@@ -355,7 +394,7 @@ std::vector<junk> litter(int sub, const struct stat &entriesst, const struct sta
     std::map<uid_t, std::vector<rankentry::entry>> whose;
     std::vector<rankentry::entry> shared;
     for (const rankentry::entry &e : entries) {
-        if (e.owner == 0 || e.owner == entriesst.st_uid || (e.what == rankentry::resetkind && resets(e)))
+        if (e.owner == 0 || e.owner == entriesst.st_uid || (rankentry::isreset(e) && resets(e)))
             shared.push_back(e);
         else
             whose[e.owner].push_back(e);
@@ -375,10 +414,10 @@ std::vector<junk> litter(int sub, const struct stat &entriesst, const struct sta
                         seen.push_back(e);
             for (rankentry::entry &e : seen)
                 e.trusted = e.owner == owner || e.owner == 0 || e.owner == entriesst.st_uid;
-            for (const QString &n : rankentry::removable(seen, resets))
+            for (const QString &n : rankentry::removable(seen, resets, time(nullptr)))
                 if (mine.contains(n) && !gone.contains(n)) {
                     gone.insert(n);
-                    found.push_back({n, owner, false});
+                    found.push_back({n.section(u'/', -1), owner, false, where[n]});
                 }
         }
         counting[owner] = int(own.size() - gone.size());
@@ -705,16 +744,38 @@ QString clearlitter(job &j)
     struct stat entriesst, folderst;
     fstat(sub, &entriesst);
     fstat(j.dir, &folderst);
+    // The folder of entries, and where the store keeps each account's
+    // entries: "accounts", root's, and the account folders in it.
+    std::vector<scanned> folders{{sub, QString()}};
+    const int accounts = openat(sub, native(accountsname).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (accounts >= 0) {
+        folders.push_back({accounts, accountsname + u'/'});
+        const int walk = dup(accounts);
+        if (DIR *d = walk >= 0 ? fdopendir(walk) : nullptr) {
+            while (const dirent *de = readdir(d)) {
+                const QByteArray raw(de->d_name);
+                if (raw == "." || raw == "..")
+                    continue;
+                const int fd = openat(accounts, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd >= 0)
+                    folders.push_back({fd, accountsname + u'/' + QFile::decodeName(raw) + u'/'});
+            }
+            closedir(d);
+        } else if (walk >= 0) {
+            close(walk);
+        }
+    }
     std::map<uid_t, std::pair<int, int>> whose; // removed, left
     std::map<uid_t, int> counting;
-    for (const junk &l : litter(sub, entriesst, folderst, counting)) {
-        const int gone = removeall(sub, QFile::encodeName(l.name), l.folder);
+    for (const junk &l : litter(folders, entriesst, folderst, counting)) {
+        const int gone = removeall(l.dir, QFile::encodeName(l.name), l.folder);
         auto &[removed, left] = whose[l.owner];
         removed += gone;
         if (gone == 0)
             ++left;
     }
-    close(sub);
+    for (const scanned &f : folders)
+        close(f.fd);
     if (whose.empty())
         j.out.lines << QStringLiteral(u"そのままです　%1（数に入らないファイルはありません）").arg(j.entries);
     for (const auto &[owner, counts] : whose) {

@@ -11,16 +11,14 @@
 // there only the kinds count. Nothing is written when anything is wrong, and
 // the teacher is told what and how to mend it.
 
+#include "classroom.h"
+
 #include <QString>
-#include <QStringList>
 
 namespace useclass {
 
-struct outcome {
-    bool ok = false;
-    QStringList lines; // what was found and done, in a teacher's words
-    QString refusal;   // why nothing was written, when not ok
-};
+// As the set-up's: what was found and done, or why nothing was written.
+using outcome = classroom::outcome;
 
 // folder: absolute. The setting goes to classroom::settingsfile(), its other
 // keys kept.

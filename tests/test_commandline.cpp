@@ -500,14 +500,14 @@ private slots:
     }
 
     // Names with control bytes (an earlier version's list, or one a pupil
-    // wrote): the terminal gets no control character, each shows as U+FFFD,
-    // a line break in a name splits nothing, and the columns still line up.
+    // wrote): the terminal gets no control character (the store reads each
+    // as '?', as a game could have left it), a line break in a name splits
+    // nothing, and the columns still line up.
     void aNameWithControlBytesNeitherSteersTheTerminalNorSplitsTheTable()
     {
         QTemporaryDir dir;
         const QByteArray fields[] = {"\x1b]0;pwn\x07  ", "Ken\nTaro\r ", "\x1b[2J\x1b[H   ", "Mio\x7f\b\b\b   "};
-        const QString shown[] = {u"\uFFFD]0;pwn\uFFFD"_s, u"Ken\uFFFDTaro\uFFFD"_s, u"\uFFFD[2J\uFFFD[H"_s,
-                                 u"Mio\uFFFD\uFFFD\uFFFD\uFFFD"_s};
+        const QString shown[] = {u"?]0;pwn?"_s, u"Ken?Taro?"_s, u"?[2J?[H"_s, u"Mio????"_s};
         QByteArray list;
         for (const QByteArray &f : fields)
             list += record(f, 40);

@@ -197,13 +197,14 @@ private slots:
         QCOMPARE(r.text(QStringLiteral("jikan1(2)")), QStringLiteral("4"));
     }
 
-    // Names with control bytes show each as U+FFFD in their labels, and so
-    // does a control character typed or pasted into the name box.
+    // Names with control bytes in the list show each as '?' in their labels
+    // (read as a game could have left them), and a control character typed
+    // or pasted into the name box shows as U+FFFD.
     void aNameWithControlBytesShowsThemVisibly()
     {
         ranked r;
         const QByteArray fields[] = {"\x1b]0;pwn\x07  ", "Ken\nTaro\r ", "Mio\x7f\b     "};
-        const QString shown[] = {u"\uFFFD]0;pwn\uFFFD  "_s, u"Ken\uFFFDTaro\uFFFD "_s, u"Mio\uFFFD\uFFFD     "_s};
+        const QString shown[] = {u"?]0;pwn?  "_s, u"Ken?Taro? "_s, u"Mio??     "_s};
         QByteArray list;
         for (const QByteArray &f : fields)
             list += record(f, 40);

@@ -76,6 +76,50 @@ private slots:
         QCOMPARE(rankfile::decodename(stored), shown);
     }
 
+    // Whatever a name holds, it reaches a terminal or a label without a
+    // character that steers the one or reorders the other, each shown as
+    // U+FFFD; the rest, Japanese and ideographic spaces included, as it is.
+    void showsEveryControlCharacterOfANameVisibly_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("an escape sequence that sets a terminal's title")
+            << field("\x1b]0;pwn\x07  ") << QStringLiteral(u"\uFFFD]0;pwn\uFFFD  ");
+        QTest::newRow("line breaks") << field("Ken\nTaro\r ") << QStringLiteral(u"Ken\uFFFDTaro\uFFFD ");
+        QTest::newRow("delete and backspace") << field("Mio\x7f\b     ") << QStringLiteral(u"Mio\uFFFD\uFFFD     ");
+        QTest::newRow("a Japanese name and its fill") << field("\x82\xe2\x82\xdc\x82\xbe    ")
+                                                      << QStringLiteral(u"やまだ    ");
+        QTest::newRow("an ideographic space") << field("\x81\x40\x82\xa0      ") << QStringLiteral(u"\u3000あ      ");
+    }
+    void showsEveryControlCharacterOfANameVisibly()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(rankfile::showname(stored), shown);
+    }
+
+    // Characters no code page 932 name holds but a name typed into the box
+    // may: line and paragraph separators and the marks that reverse text.
+    void showsTypedSeparatorsAndDirectionMarksVisibly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("a line separator") << QStringLiteral(u"A\u2028B") << QStringLiteral(u"A\uFFFDB");
+        QTest::newRow("a paragraph separator") << QStringLiteral(u"A\u2029B") << QStringLiteral(u"A\uFFFDB");
+        QTest::newRow("a right-to-left override") << QStringLiteral(u"\u202Eabc") << QStringLiteral(u"\uFFFDabc");
+        QTest::newRow("a right-to-left isolate") << QStringLiteral(u"\u2067abc\u2069") << QStringLiteral(u"\uFFFDabc\uFFFD");
+        QTest::newRow("a C1 control") << QStringLiteral(u"A\u009bB") << QStringLiteral(u"A\uFFFDB");
+        QTest::newRow("full-width letters stay") << QStringLiteral(u"ＡＢ　Ｃ") << QStringLiteral(u"ＡＢ　Ｃ");
+    }
+    void showsTypedSeparatorsAndDirectionMarksVisibly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QCOMPARE(rankfile::visible(typed), shown);
+    }
+
     void encodesANameIntoTenBytes_data()
     {
         QTest::addColumn<QString>("name");
