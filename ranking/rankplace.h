@@ -7,7 +7,7 @@
 // of the list beside the program when there is one to read. A teacher can
 // name the folder instead, for a whole class to share one list with an
 // installed copy, on the command line (--rankings FOLDER, read in
-// ui/commandline.*) or in the system-wide setting; a named folder is used as
+// ui/cli/commandline.*) or in the system-wide setting; a named folder is used as
 // it is, even when it cannot be written.
 
 #include <QCoreApplication>

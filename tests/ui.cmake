@@ -13,7 +13,7 @@ tovak_test(test_notices GUI SOURCES test_notices.cpp fakes.h LIBS ui)
 tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::GIO)
 # The command line and the teacher's commands, run as the real program
 # without a display.
-tovak_test(test_commandline SOURCES test_commandline.cpp LIBS commandline)
+tovak_test(test_commandline SOURCES cli/test_commandline.cpp LIBS commandline)
 target_compile_definitions(test_commandline PRIVATE TOVAK="$<TARGET_FILE:tovak>" RANKWRITER="$<TARGET_FILE:rankwriter>"
                                                  TOVAK_VERSION="${PROJECT_VERSION}"
                                                  MANPAGE="${CMAKE_BINARY_DIR}/ui/tovak.1")
