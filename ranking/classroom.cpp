@@ -864,7 +864,7 @@ QString clearold(job &j)
 }
 
 // The system-wide setting, other keys of the file kept.
-QString writesetting(job &j)
+QString settingstep(job &j)
 {
     if (!j.setting) {
         j.out.lines << QStringLiteral(u"システムの設定は書きませんでした（--no-setting）。生徒は tovak --rankings %1 で"
@@ -872,24 +872,7 @@ QString writesetting(job &j)
                            .arg(j.folder);
         return {};
     }
-    const QString file = classroom::settingsfile();
-    const QString confdir = QFileInfo(file).path();
-    if (!QDir().mkpath(confdir))
-        return cannot(QStringLiteral(u"%1 を作れません").arg(confdir), "making", confdir, errno);
-    chmod(native(confdir).constData(), 0755);
-    QSettings conf(file, QSettings::IniFormat);
-    const bool same = conf.value(QStringLiteral("rankings")).toString() == j.folder;
-    conf.setValue(QStringLiteral("rankings"), j.folder);
-    conf.sync();
-    if (conf.status() != QSettings::NoError)
-        return QStringLiteral(u"システムの設定 %1 を書けません。").arg(file);
-    if (chown(native(file).constData(), 0, 0) != 0 || chmod(native(file).constData(), 0644) != 0)
-        return cannot(QStringLiteral(u"システムの設定 %1 の持ち主と許可を変えられません").arg(file),
-                      "changing the owner and mode of", file, errno);
-    j.out.lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
-                         : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
-                       .arg(file, j.folder);
-    return {};
+    return classroom::writesetting(j.folder, j.out.lines);
 }
 
 // What the teacher must still know: a disk without room, a folder on the way
@@ -922,6 +905,28 @@ QString summary(job &j)
 
 namespace classroom {
 
+QString writesetting(const QString &folder, QStringList &lines)
+{
+    const QString file = settingsfile();
+    const QString confdir = QFileInfo(file).path();
+    if (!QDir().mkpath(confdir))
+        return cannot(QStringLiteral(u"%1 を作れません").arg(confdir), "making", confdir, errno);
+    chmod(native(confdir).constData(), 0755);
+    QSettings conf(file, QSettings::IniFormat);
+    const bool same = conf.value(QStringLiteral("rankings")).toString() == folder;
+    conf.setValue(QStringLiteral("rankings"), folder);
+    conf.sync();
+    if (conf.status() != QSettings::NoError)
+        return QStringLiteral(u"システムの設定 %1 を書けません。").arg(file);
+    if (chown(native(file).constData(), 0, 0) != 0 || chmod(native(file).constData(), 0644) != 0)
+        return cannot(QStringLiteral(u"システムの設定 %1 の持ち主と許可を変えられません").arg(file),
+                      "changing the owner and mode of", file, errno);
+    lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
+                   : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
+                 .arg(file, folder);
+    return {};
+}
+
 QString settingsfile()
 {
     QString first = qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0);
@@ -938,7 +943,7 @@ outcome setup(const QString &given, const QString &groupname, bool setting)
     j.setting = setting;
     // The checks first: until makegroup nothing is changed.
     for (QString (*step)(job &) : {checkwords, checkway, checkspots, checklist, checkroom, makegroup, makeway, makefolder,
-                                    makefiles, clearlitter, clearstrays, clearold, writesetting, summary}) {
+                                    makefiles, clearlitter, clearstrays, clearold, settingstep, summary}) {
         if (const QString refusal = step(j); !refusal.isEmpty()) {
             j.out.ok = false;
             j.out.refusal = QStringLiteral(u"クラスのフォルダーを用意できません：") + refusal;

@@ -59,4 +59,9 @@ outcome setup(const QString &folder, const QString &group, bool setting);
 // /etc/xdg.
 QString settingsfile();
 
+// As root: "rankings=folder" in settingsfile(), its other keys kept, the
+// file root's and 0644; what was done appended to lines. The reason it
+// could not be written, or nothing.
+QString writesetting(const QString &folder, QStringList &lines);
+
 } // namespace classroom

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -160,22 +159,9 @@ outcome use(const QString &given)
                                     u"（--setup-class がしたとおりにします）。")
                          .arg(listname);
 
-    const QString file = classroom::settingsfile();
-    const QString confdir = QFileInfo(file).path();
-    if (!QDir().mkpath(confdir))
-        return refuse(QStringLiteral(u"%1 を作れません。").arg(confdir));
-    chmod(QFile::encodeName(confdir).constData(), 0755);
-    QSettings conf(file, QSettings::IniFormat);
-    const bool same = conf.value(QStringLiteral("rankings")).toString() == folder;
-    conf.setValue(QStringLiteral("rankings"), folder);
-    conf.sync();
-    if (conf.status() != QSettings::NoError || chown(QFile::encodeName(file).constData(), 0, 0) != 0
-        || chmod(QFile::encodeName(file).constData(), 0644) != 0)
-        return refuse(QStringLiteral(u"システムの設定 %1 を書けません。").arg(file));
-    out.lines << (same ? QStringLiteral(u"そのままです　システムの設定 %1（rankings=%2）")
-                       : QStringLiteral(u"書きました　　システムの設定 %1（rankings=%2）"))
-                     .arg(file, folder)
-              << QStringLiteral(u"このコンピューターのすべての利用者が、クラスのフォルダー %1 の成績一覧を使います。").arg(folder);
+    if (const QString refusal = classroom::writesetting(folder, out.lines); !refusal.isEmpty())
+        return refuse(refusal);
+    out.lines << QStringLiteral(u"このコンピューターのすべての利用者が、クラスのフォルダー %1 の成績一覧を使います。").arg(folder);
     out.ok = true;
     return out;
 }
