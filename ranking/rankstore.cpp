@@ -241,7 +241,9 @@ bool locate(const listfile &l, site &s, failure *why)
 bool check(site &s, bool forwrite, failure *why)
 {
     struct stat st;
-    const int e = rankio::statpath(native(s.list), st);
+    // A network client may answer EIO for a moment while another computer
+    // makes the list.
+    const int e = patient([&] { return rankio::statpath(native(s.list), st); });
     s.haslist = e == 0;
     if (e == ENOENT) {
         // A named folder without its list is not the class's folder (a
