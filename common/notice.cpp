@@ -90,6 +90,12 @@ QString reason(int error)
         return QStringLiteral(u"フォルダーがありません");
     case ENOTDIR:
         return QStringLiteral(u"フォルダーではありません");
+    case EEXIST:
+        return QStringLiteral(u"保存する名前に，ほかの人のファイルが置かれています");
+    case EMLINK:
+        return QStringLiteral(u"ゲームで作られたのではないファイルが多すぎて，保存できません");
+    case EINVAL:
+        return QStringLiteral(u"ゲームでは作れない記録です");
     case EIO:
         return QStringLiteral(u"ディスクの読み書きに失敗しました");
     case ESTALE:
@@ -174,6 +180,12 @@ notice unsuresave(const QString &folder)
 QString blockedby(const QString &reason, const QString &file, const QString &owner)
 {
     return reason + QStringLiteral(u"（") + file + QStringLiteral(u"，持ち主：") + owner + QStringLiteral(u"）");
+}
+
+QString noownfolder(const QString &folder)
+{
+    return QStringLiteral(u"この人の保存用のフォルダー %1 がまだありません。先生に，もう一度 tovak --setup-class を"
+                          u"してもらってください").arg(folder);
 }
 
 QString nolist()

@@ -66,4 +66,7 @@ notice unsuresave(const QString &folder);
 QString blockedby(const QString &reason, const QString &file, const QString &owner);
 // The reason for a named folder that lacks its list.
 QString nolist();
+// The reason for a pupil whose saves' folder in a class folder the
+// teacher's set-up has not made yet, and the remedy.
+QString noownfolder(const QString &folder);
 } // namespace notes

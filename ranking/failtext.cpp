@@ -22,8 +22,14 @@ rankstore::failure failed(const QString &step, const QString &path, int error, c
 QString reason(const rankstore::failure &why, const QString &)
 {
     // The store's only miss of this step: a named folder without its list.
-    const bool nolist = why.error == ENOENT && why.step == QLatin1String("finding the list");
-    const QString r = nolist ? notes::nolist() : notes::reason(why.error);
+    if (why.error == ENOENT && why.step == QLatin1String("finding the list"))
+        return notes::nolist();
+    // In a class folder each pupil's saves go to a folder the teacher's
+    // set-up makes for every member of the group it finds; one added later
+    // has none until the set-up runs again.
+    if (why.error == ENOENT && why.step == QLatin1String("finding this account's folder"))
+        return notes::noownfolder(why.blocker);
+    const QString r = notes::reason(why.error);
     return why.blocker.isEmpty() ? r : notes::blockedby(r, why.blocker, why.owner);
 }
 

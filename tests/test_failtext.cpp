@@ -26,6 +26,8 @@ private slots:
         QTest::newRow("ENOENT") << ENOENT << u"フォルダーがありません"_s;
         QTest::newRow("ENOTDIR") << ENOTDIR << u"フォルダーではありません"_s;
         QTest::newRow("ELOOP") << ELOOP << u"成績一覧の名前で，ほかの人の作ったリンクが置かれています"_s;
+        QTest::newRow("EEXIST") << EEXIST << u"保存する名前に，ほかの人のファイルが置かれています"_s;
+        QTest::newRow("EMLINK") << EMLINK << u"ゲームで作られたのではないファイルが多すぎて，保存できません"_s;
     }
     void theCommonReasonsReadInJapaneseWithTheSystemsWordsInBrackets()
     {
@@ -52,6 +54,13 @@ private slots:
         QCOMPARE(failtext::folder(blocked, u"/elsewhere/tovak.rnk"_s), u"/srv/class"_s);
         const rankstore::failure nolist = failtext::failed(u"finding the list"_s, u"/mnt/class/tovak.rnk"_s, ENOENT);
         QVERIFY2(failtext::reason(nolist).startsWith(u"成績一覧のファイルがありません"_s), qPrintable(failtext::reason(nolist)));
+        // A pupil added to the class's group after the set-up ran.
+        rankstore::failure noown = failtext::failed(u"finding this account's folder"_s,
+                                                    u"/srv/class/tovak.rnk.d/accounts/1003"_s, ENOENT, u"/srv/class"_s);
+        noown.blocker = u"/srv/class/tovak.rnk.d/accounts/1003"_s;
+        noown.owner = u"root"_s;
+        QCOMPARE(failtext::reason(noown), u"この人の保存用のフォルダー /srv/class/tovak.rnk.d/accounts/1003 がまだありません。"
+                                          u"先生に，もう一度 tovak --setup-class をしてもらってください"_s);
     }
 };
 

@@ -110,12 +110,14 @@ private slots:
         const QString folder = u"/srv/class/1a"_s;
         QList<notice> all{notes::start(), notes::restart(), notes::resetquestion(), notes::pushedout(),
                           notes::noanswer(folder), notes::noanswersave(folder), notes::noanswerreset(folder),
-                          notes::unsuresave(folder), notes::resetrefused(folder)};
+                          notes::unsuresave(folder), notes::resetrefused(folder),
+                          notes::notingroup(folder, u"students"_s, false), notes::notingroup(folder, u"students"_s, true)};
         for (const char16_t *range : rangecaptions)
             all << notes::rangechange(QString::fromUtf16(range));
-        QStringList reasons{notes::nolist(), notes::blockedby(notes::reason(EACCES), u"tovak.rnk"_s, u"taro"_s)};
+        QStringList reasons{notes::nolist(), notes::blockedby(notes::reason(EACCES), u"tovak.rnk"_s, u"taro"_s),
+                            notes::noownfolder(folder + u"/tovak.rnk.d/accounts/1003"_s)};
         for (int e : {EACCES, EPERM, ENOSPC, EDQUOT, EFBIG, EROFS, ENOLCK, EOPNOTSUPP, ELOOP, EISDIR, ENOENT, ENOTDIR,
-                      EIO, ESTALE, ETIMEDOUT, ENOTCONN})
+                      EIO, ESTALE, ETIMEDOUT, ENOTCONN, EEXIST, EMLINK, EINVAL})
             reasons << notes::reason(e);
         for (const QString &r : reasons)
             all << notes::cannotsave(folder, r) << notes::cannotreset(folder, r) << notes::cannotread(folder, r)
