@@ -31,8 +31,17 @@ if [ "$mode" = test ]; then
   # voice, and the locale data the test makes ja_JP.UTF-8 from.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
+             samba smbnetfs sshfs rclone fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
              orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales)
+fi
+
+# The test command leaves the machine's services as it found them: what is
+# enabled and what runs now is checked again at its end.
+if [ "$mode" = test ]; then
+  services=$(mktemp -d)
+  trap 'rm -rf "$services"' EXIT
+  scripts/services.sh enabled >"$services/enabled"
+  scripts/services.sh running >"$services/running"
 fi
 
 scripts/install-missing.sh "${packages[@]}"
@@ -57,5 +66,6 @@ else
   ctest --output-on-failure -j "$jobs" --timeout 600 --output-junit ctest-results.xml \
     --test-output-size-passed 8000000 --test-output-size-failed 8000000 || rc=$?
   python3 ../scripts/skipped.py ctest-results.xml
+  ../scripts/services.sh check "$services/enabled" "$services/running" || rc=1
   exit $rc
 fi
