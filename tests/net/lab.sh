@@ -25,6 +25,24 @@
 # tool missing) makes lab_up exit 77 with the reason, which CTest reports as
 # a skip.
 
+# The blocks of the README's file-server steps: the indented lines after
+# the comment <!-- lab:NAME -->, as an administrator would type them.
+lab_readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/README.md
+readme_block() {
+    awk -v tag="<!-- lab:$1 -->" '
+        $0 == tag { on = 1; next }
+        on && /^    / { sub(/^    /, ""); print; seen = 1; next }
+        on && seen { exit }
+        on && !/^$/ { exit }' "$lab_readme"
+}
+
+# The cache options of the README's mount line for KIND (smbnetfs, sshfs),
+# comma-separated; none with LAB_CACHE=default, to measure the clients' own.
+lab_cacheopts() {
+    [ "${LAB_CACHE:-}" != default ] || return 0
+    readme_block "$1" | grep -o -- "-o [^ ]*" | sed 's/^-o //' | tr ',' '\n' | grep -E 'cache|timeout' | paste -sd,
+}
+
 lab_skip() {
     echo "SKIP: $*"
     exit 77
@@ -118,6 +136,10 @@ table ip relay {
 }
 EOF
     fi
+    # The README's cache options on every mount.
+    LAB_SMBOPTS=$(lab_cacheopts smbnetfs)
+    LAB_SSHOPTS=$(lab_cacheopts sshfs)
+    [ "${LAB_NOMOUNT:-}" = yes ] && return 0
     for i in $(seq 1 "$lab_n"); do
         lab_mount "$i"
     done
@@ -199,6 +221,7 @@ use_libsecret "false"
 host 10.77.0.1 visible=true
 auth "root" "lab"
 EOF
+        [ "${LAB_CACHE:-}" = default ] || readme_block smbnetfs.conf | grep cache >>"$h/.smb/smbnetfs.conf"
         chmod 600 "$h/.smb/smbnetfs.conf"
     done
 }
@@ -271,6 +294,7 @@ lab_mount() {
     case $lab_kind in
     smbnetfs)
         on "$i" env HOME="$lab/home$i" smbnetfs "$lab/smb" -o "config=$lab/home$i/.smb/smbnetfs.conf" \
+            ${LAB_SMBOPTS:+-o "$LAB_SMBOPTS"} \
             >"$lab/smbnetfs$i.out" 2>&1 || lab_mountfailed "$lab/smbnetfs$i.out"
         local w=0
         until on "$i" test -d "$lab/smb/10.77.0.1/share"; do
@@ -283,6 +307,7 @@ lab_mount() {
     sshfs)
         on "$i" sshfs "root@10.77.0.1:$lab/srv/share" "$lab/class" -o "IdentityFile=$lab/ssh/client" \
             -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR \
+            ${LAB_SSHOPTS:+-o "$LAB_SSHOPTS"} \
             >"$lab/sshfs$i.out" 2>&1 || lab_mountfailed "$lab/sshfs$i.out"
         ;;
     local)
