@@ -25,8 +25,9 @@ if [ "$mode" = test ]; then
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
   # name and for other accounts; for the file-server tests, a Samba and an SSH
-  # server and their FUSE clients, network namespaces, nftables to cut a
-  # computer's link and socat to hold up what it sends; a blind pupil's
+  # server and their FUSE clients (rclone's caches writes), network
+  # namespaces, nftables to cut a computer's link and socat to hold up what
+  # it sends; a blind pupil's
   # desktop: the Orca screen reader, speech-dispatcher and espeak-ng's Japanese
   # voice, and the locale data the test makes ja_JP.UTF-8 from.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin

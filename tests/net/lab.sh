@@ -7,10 +7,10 @@
 # a share folder, $lab/srv/share) and COMPUTERS computers c1, c2, ..., each
 # a network namespace and a mount namespace of its own, linked to the server
 # through a bridge, that mounts the share with its own FUSE client at the
-# same path, $lab/class: sshfs and rclone (sftp, caching writes) directly, smbnetfs at $lab/smb with
-# $lab/class bound to the share's folder in it. With KIND local, $lab/class
-# is a folder on this machine's disk in every computer (the control). The
-# server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
+# same path, $lab/class: sshfs and rclone (sftp, caching writes) directly,
+# smbnetfs at $lab/smb with $lab/class bound to the share's folder in it.
+# With KIND local, $lab/class is a folder on this machine's disk in every
+# computer (the control). The server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
 # only in these namespaces: nothing is routed out of them.
 #
 #   on N CMD...              runs CMD on computer N
