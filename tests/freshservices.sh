@@ -61,8 +61,9 @@ install() {
         echo "$enabled" | grep -qx "$unit" || fail "$what: $unit was enabled before the install and is not now"
     done
     [ ! -e "$r/usr/sbin/policy-rc.d" ] || fail "$what: the install left a policy-rc.d"
+    # The copy's own process namespace: servers of other tests run outside it.
     local p
-    for p in /proc/[0-9]*; do
+    for p in "$r"/proc/[0-9]*; do
         case $(cat "$p/comm" 2>/dev/null) in
         smbd* | nmbd | samba* | sshd) fail "$what: $(cat "$p/comm") runs after the install" ;;
         esac
