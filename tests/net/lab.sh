@@ -5,7 +5,7 @@
 #
 # makes a server (a network namespace of its own running smbd and sshd over
 # a share folder, $lab/srv/share) and COMPUTERS computers c1, c2, ..., each
-# a network namespace and a mount namespace of its own, linked to the server
+# a network, a mount and a host-name namespace of its own, linked to the server
 # through a bridge, that mounts the share with its own FUSE client at the
 # same path, $lab/class: sshfs and rclone (sftp, caching writes) directly,
 # smbnetfs at $lab/smb with $lab/class bound to the share's folder in it.
@@ -99,8 +99,11 @@ lab_up() {
         ip netns exec "$ns" ip link set lo up
         ip netns exec "$ns" ip addr add "10.77.0.$((10 + i))/24" dev eth0
         ip netns exec "$ns" ip link set eth0 up
-        # The computer's mount namespace lives as long as this sleep does.
-        ip netns exec "$ns" unshare --mount --propagation private sh -c "echo \$\$ >'$lab/holder$i'; exec sleep infinity" &
+        # The computer's mount namespace and host name (pc1, pc2, ...: a
+        # room's computers have names of their own, which its clients tell
+        # the server) live as long as this sleep does.
+        ip netns exec "$ns" unshare --mount --uts --propagation private \
+            sh -c "hostname pc$i; echo \$\$ >'$lab/holder$i'; exec sleep infinity" &
         disown
         local w=0
         while [ ! -s "$lab/holder$i" ]; do
@@ -164,7 +167,7 @@ unstall() { kill -CONT $(lab_relays); }
 on() {
     local n=$1
     shift
-    nsenter -t "$(cat "$lab/holder$n")" -m -n -- "$@"
+    nsenter -t "$(cat "$lab/holder$n")" -m -n -u -- "$@"
 }
 
 linkcut() { on "$1" nft add element inet lab cut '{ 10.77.0.1 }'; }
