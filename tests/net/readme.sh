@@ -143,14 +143,13 @@ for f in ".:root $group 3775" "tovak.rnk:root $group 664" "tovak.rnk.d:root $gro
     [ "$(looks "$folder/$name")" = "$want" ] || fail "$name is $(looks "$folder/$name"), not $want"
 done
 saves=0
-for f in "$folder"/tovak.rnk.d/*.e; do
-    [ -e "$f" ] || continue
+while IFS= read -r f; do
     saves=$((saves + 1))
     read -r u g m <<<"$(looks "$f")"
     echo "a save on the server: $u $g $m"
     [ "$u $g" = "$account $group" ] || fail "$(basename "$f") is $u:$g, not $account:$group"
     [ $((8#$m & 8#022)) -eq 0 ] || fail "$(basename "$f") has mode $m: others may write it"
-done
+done < <(find "$folder/tovak.rnk.d" -name '*.e')
 [ $saves -eq 2 ] || fail "the server holds $saves saves, not 2"
 [ $failed -eq 0 ] && echo "the README's file-server steps, followed as written: every check held"
 exit $failed
