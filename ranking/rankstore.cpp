@@ -19,7 +19,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <set>
 #include <unistd.h>
@@ -175,6 +177,17 @@ QString uniquename()
 
 const QString temporary = QStringLiteral("tmp.");
 
+QString randomhex()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// A temporary name: nothing in it tells what the file will be called.
+QString temporaryname()
+{
+    return temporary + randomhex();
+}
+
 // Where a list's files are, checked.
 struct site {
     QString list, folder, entries;
@@ -183,7 +196,31 @@ struct site {
     bool named = false;
     bool haslist = false;
     bool hasentries = false;
+    // A class folder as the teacher's set-up leaves it: every account's
+    // entries in a folder of its own inside "accounts", which root keeps.
+    bool byaccount = false;
+    QString own; // where this process's entries go
 };
+
+const QString accountsname = QStringLiteral("accounts");
+
+// The most names read in one account's folder: more than a pupil's games
+// leave there in a day (entries go once what lets them go has stood a day),
+// so only a flood reaches it, and the flood then costs every reader no more
+// than this many files, about what the entries of a class of thirty do.
+constexpr int perfolder = 128;
+
+QString accountfolder(const site &s, uid_t uid)
+{
+    return s.entries + QLatin1Char('/') + accountsname + QLatin1Char('/') + QString::number(uid);
+}
+
+// Whether the folder holding the account folders is one only root (or the
+// entries' owner) can change; one a pupil made in its place is not.
+bool keptbyroot(const struct stat &st, const struct stat &entries)
+{
+    return S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWGRP | S_IWOTH)) && (st.st_uid == 0 || st.st_uid == entries.st_uid);
+}
 
 bool locate(const listfile &l, site &s, failure *why)
 {
@@ -241,6 +278,27 @@ bool check(site &s, bool forwrite, failure *why)
         return blocked(why, s.folder,
                        forwrite ? QStringLiteral("writing the entries") : QStringLiteral("reading the entries"),
                        s.entries, a, s.entriesst);
+    s.own = s.entries;
+    struct stat a;
+    const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+    s.byaccount = rankio::statpath(native(accounts), a) == 0 && keptbyroot(a, s.entriesst);
+    if (!s.byaccount)
+        return true;
+    const uid_t me = ::geteuid();
+    if (me == 0 || me == a.st_uid) {
+        s.own = accounts;
+        return true;
+    }
+    s.own = accountfolder(s, me);
+    if (!forwrite)
+        return true;
+    // Made for each pupil by the teacher's set-up; nobody else can.
+    struct stat mine;
+    const int m = rankio::statpath(native(s.own), mine);
+    if (m != 0 || !S_ISDIR(mine.st_mode) || mine.st_uid != me)
+        return blocked(why, s.folder, QStringLiteral("finding this account's folder"), s.own, m ? m : EACCES, a);
+    if (const int w = accesserror(s.own, W_OK | X_OK))
+        return blocked(why, s.folder, QStringLiteral("writing this account's folder"), s.own, w, mine);
     return true;
 }
 
@@ -249,44 +307,94 @@ QString in(const site &s, const QString &name)
     return s.entries + QLatin1Char('/') + name;
 }
 
+// Whether the file at f is this game's own, byte for byte and owner's (as
+// this process's files show here): 0; EEXIST when something else stands
+// there (its owner in blocker), ENOENT when nothing does. Given its mode
+// once it is found to be so.
+int isours(const QByteArray &f, const QByteArray &bytes, mode_t mode, uid_t owner, uid_t &blocker)
+{
+    int fd = -1;
+    struct stat st;
+    const int o = rankio::openexisting(f, O_RDONLY, fd, st);
+    if (o == ENOENT)
+        return ENOENT;
+    if (o != 0) {
+        struct stat l;
+        if (rankio::statpath(f, l) != 0)
+            return o;
+        blocker = l.st_uid;
+        return EEXIST;
+    }
+    QByteArray there;
+    const int r = rankio::readall(fd, bytes.size() + 1, there);
+    const bool mine = r == 0 && st.st_uid == owner && there == bytes;
+    if (mine)
+        ::fchmod(fd, mode);
+    rankio::closefile(fd);
+    if (r != 0 && !mine)
+        return r;
+    blocker = st.st_uid;
+    return mine ? 0 : EEXIST;
+}
+
 // Writes bytes as a new file named final inside folder, under a temporary
-// name first. 0, or the errno of the step that failed; unsure tells that
-// the commit point failed where it may still take effect.
+// name first that only this account can read (its bytes name the final
+// name), published without replacing anything. Where the publishing call
+// says it failed, stored only when what then stands at final is this file
+// byte for byte, never because something stands there. 0, or the errno of
+// the step that failed: EEXIST with blocker the owner of what stands at
+// final; unsure tells that the commit point failed where it may still take
+// effect.
 int putnew(const QString &folder, const QString &tmp, const QString &final, const QByteArray &bytes, mode_t mode,
-           bool replace, bool &unsure)
+           bool &unsure, uid_t &blocker)
 {
     unsure = false;
     const QByteArray t = native(folder + QLatin1Char('/') + tmp);
     const QByteArray f = native(folder + QLatin1Char('/') + final);
     int fd = -1;
-    if (const int e = rankio::createnew(t, mode, fd))
+    if (const int e = rankio::createnew(t, 0600, fd))
         return e;
+    // The owner this process's files show here (a network client may map
+    // accounts): what stands at final must show the same.
+    struct stat made {};
+    const uid_t owner = ::fstat(fd, &made) == 0 ? made.st_uid : ::geteuid();
     int e = rankio::writeall(fd, bytes);
     if (!e)
         e = rankio::syncfile(fd);
+    // Closed before it is published: an SMB server will not rename a file
+    // that is open.
     rankio::closefile(fd);
     if (e) {
         rankio::removefile(t);
         return e;
     }
-    e = rankio::publish(t, f, replace);
-    if (e == EEXIST && !replace) {
+    e = rankio::publish(t, f, false);
+    if (e == 0) {
+        // Published without replacing anything: the name is this file's.
+        // Readable by all from now on (where a network client shows it
+        // already; its modes are its own anyway).
+        ::chmod(f.constData(), mode);
+        rankio::syncfolder(native(folder));
+        return 0;
+    }
+    // Refused, or its answer lost on the way: stored only if what stands
+    // at final now is this file.
+    const int mine = patient([&] { return isours(f, bytes, mode, owner, blocker); });
+    if (mine == 0) {
+        // A link left the temporary name behind where its unlink failed.
         rankio::removefile(t);
-        return e;
+        rankio::syncfolder(native(folder));
+        return 0;
     }
-    if (e) {
-        // Did the rename happen after all (its answer lost on the way)?
-        struct stat st;
-        if (rankio::statpath(f, st) == 0)
-            return 0;
-        // Once the temporary name is gone no rename of it can land later;
-        // if it is gone and the file is not there, nobody can say.
-        const int r = rankio::removefile(t);
-        unsure = r != 0;
-        return e;
+    if (mine == EEXIST) {
+        rankio::removefile(t);
+        return EEXIST;
     }
-    rankio::syncfolder(native(folder));
-    return 0;
+    // Once the temporary name is gone no rename of it can land later; if it
+    // is gone and the file is not there, nobody can say.
+    const int r = rankio::removefile(t);
+    unsure = r != 0;
+    return e;
 }
 
 mode_t listmode(const site &s)
@@ -299,8 +407,9 @@ bool makelist(site &s, const QByteArray &bytes, failure *why)
 {
     bool unsure = false;
     const QString name = QFileInfo(s.list).fileName();
-    const int e = putnew(s.folder, QStringLiteral(".") + name + QLatin1Char('.') + uniquename() + QStringLiteral(".tmp"),
-                         name, bytes, listmode(s), false, unsure);
+    uid_t blocker = 0;
+    const int e = putnew(s.folder, QStringLiteral(".") + name + QLatin1Char('.') + randomhex() + QStringLiteral(".tmp"),
+                         name, bytes, listmode(s), unsure, blocker);
     if (e && e != EEXIST)
         return fail(why, s.folder, QStringLiteral("making the list"), s.list, e);
     s.haslist = true;
@@ -352,7 +461,8 @@ struct scanned {
     std::optional<entry> base;  // the base that counts
     int freebase = -1;          // the first base name nothing stands at
     QSet<QString> names;        // every name of a store file seen
-    QStringList all;            // every name in the folder
+    QStringList all;            // every name in the folder this process writes in
+    QList<uid_t> flooded;       // accounts whose folders hold more than is read
 };
 
 // The base is made once under "base"; should a game die while making it, or
@@ -376,10 +486,41 @@ int baseindex(const QString &n)
 bool storename(const QString &n)
 {
     return !n.startsWith(temporary) && n.size() < 120
-           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")));
+           && (n.endsWith(QLatin1String(".e")) || n.endsWith(QLatin1String(".r")) || n.endsWith(QLatin1String(".s")));
 }
 
-// Reads the folder of entries. A file of the store is never rewritten, so
+// Up to limit names in a folder (all when limit is 0), in the order the
+// folder gives them; flooded tells when there were more.
+int listsome(const QString &path, int limit, QStringList &names, bool &flooded)
+{
+    names.clear();
+    flooded = false;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    errno = 0;
+    while (const dirent *e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (limit > 0 && names.size() == limit) {
+            flooded = true;
+            break;
+        }
+        names << QFile::decodeName(e->d_name);
+        errno = 0;
+    }
+    const int e = flooded ? 0 : errno;
+    ::closedir(d);
+    return e;
+}
+
+// Reads the folders of entries. A file of the store is never rewritten, so
 // one read before under the same name is taken from before instead of read
 // again.
 bool scan(const site &s, scanned &out, failure *why)
@@ -390,61 +531,119 @@ bool scan(const site &s, scanned &out, failure *why)
     out = scanned();
     if (!s.hasentries)
         return true;
-    QStringList names;
-    if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
-        return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
-    out.all = names;
     QHash<QString, const entry *> known;
     for (const entry &e : before)
-        known.insert(e.file, &e);
+        known.insert(e.folder + QLatin1Char('/') + e.file, &e);
     const uid_t me = ::geteuid();
     std::array<bool, basenames> taken{};
     int bestbase = basenames;
-    for (const QString &n : std::as_const(names)) {
-        const int b = baseindex(n);
+
+    // The entry, base or nothing at folder/n; owner, when not -1, the only
+    // account whose file counts there.
+    auto take = [&](const QString &folder, const QString &n, qint64 owner) {
+        const int b = folder == s.entries ? baseindex(n) : -1;
         if (b >= 0)
             taken[b] = true;
         if (b < 0 && !storename(n))
-            continue;
-        if (const auto k = known.constFind(n); k != known.constEnd()) {
+            return;
+        if (const auto k = known.constFind(folder + QLatin1Char('/') + n); k != known.constEnd()) {
             out.names.insert(n);
             out.entries.push_back(**k);
-            continue;
+            return;
         }
         if (b >= 0 && basebefore && basebefore->file == n && b < bestbase) {
             bestbase = b;
             out.base = basebefore;
-            continue;
+            return;
         }
         int fd = -1;
         struct stat st;
         // A file removed meanwhile, another account's unreadable file, a
         // FIFO, a link: none of them is an entry.
-        if (rankio::openexisting(native(in(s, n)), O_RDONLY, fd, st) != 0)
-            continue;
+        const int o = rankio::openexisting(native(folder + QLatin1Char('/') + n), O_RDONLY, fd, st);
+        if (o != 0) {
+            if (b >= 0 && o == ENOENT)
+                taken[b] = false;
+            return;
+        }
         QByteArray bytes;
-        const int e = st.st_size <= rankentry::maxsize ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : EFBIG;
+        const int e = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner))
+                          ? rankio::readall(fd, rankentry::maxsize + 1, bytes)
+                          : EFBIG;
         rankio::closefile(fd);
         std::optional<entry> got = e ? std::nullopt : rankentry::decode(bytes, n);
         if (!got)
-            continue;
+            return;
+        got->folder = folder;
         got->owner = st.st_uid;
+        got->made = st.st_mtime;
+        got->changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         got->trusted = st.st_uid == me || st.st_uid == 0 || st.st_uid == s.entriesst.st_uid;
         if (b >= 0) {
             if (got->what == rankentry::basekind && b < bestbase) {
                 bestbase = b;
                 out.base = got;
             }
-            continue;
+            return;
         }
         if (got->what == rankentry::basekind || (got->what == rankentry::commitkind) != n.endsWith(QLatin1String(".e")))
-            continue;
+            return;
+        if (rankentry::isreset(*got) && !n.endsWith(got->what == rankentry::resetkind ? QLatin1String(".r") : QLatin1String(".s")))
+            return;
         out.names.insert(n);
         out.entries.push_back(std::move(*got));
+    };
+
+    if (!s.byaccount) {
+        QStringList names;
+        if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+            return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+        out.all = names;
+        for (const QString &n : std::as_const(names))
+            take(s.entries, n, -1);
+    } else {
+        // The top folder, which pupils may fill with anything, is never
+        // listed: the base is looked for by its names.
+        for (int i = 0; i < basenames; ++i) {
+            taken[i] = true;
+            take(s.entries, basename(i), -1);
+        }
+        const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+        QStringList names;
+        bool flooded = false;
+        if (const int e = patient([&] { return listsome(accounts, 0, names, flooded); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+            return fail(why, s.folder, QStringLiteral("reading the entries"), accounts, e);
+        for (const QString &n : std::as_const(names)) {
+            bool digits = false;
+            const uint uid = n.toUInt(&digits);
+            if (!digits) {
+                take(accounts, n, -1);
+                continue;
+            }
+            const QString folder = accounts + QLatin1Char('/') + n;
+            struct stat st;
+            if (rankio::statpath(native(folder), st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+                continue;
+            QStringList mine;
+            bool full = false;
+            if (patient([&] { return listsome(folder, perfolder, mine, full); }) != 0)
+                continue;
+            if (full)
+                out.flooded << uid;
+            if (folder == s.own)
+                out.all = mine;
+            for (const QString &m : std::as_const(mine))
+                take(folder, m, uid);
+        }
+        if (s.own == accounts)
+            out.all = names;
     }
     for (int i = 0; i < basenames && out.freebase < 0; ++i)
         if (!taken[i])
             out.freebase = i;
+    for (uid_t u : std::as_const(out.flooded))
+        std::fprintf(stderr, "tovak: %s holds more than %d files of %s; only the first %d are read\n",
+                     qPrintable(accountfolder(s, u)), perfolder, qPrintable(ownername(u)), perfolder);
     return true;
 }
 
@@ -461,13 +660,18 @@ rankentry::resetrule resetrule(const site &s)
 rankfile::records found(const site &s, const scanned &got)
 {
     if (got.base)
-        return got.base->base;
+        return rankentry::sane(got.base->base);
     if (!got.entries.empty()) {
         rankfile::records blanks;
         blanks.fill(rankfile::blank());
         return blanks;
     }
-    return rankfile::parse(listhead(s));
+    return rankentry::sane(rankfile::parse(listhead(s)));
+}
+
+rankfile::records merged(const site &s, const scanned &got, std::array<int, rankfile::readslots> *from = nullptr)
+{
+    return rankentry::merge(found(s, got), got.entries, resetrule(s), from);
 }
 
 // The base: the list as it stands before the first commit, made once. Two
@@ -492,8 +696,8 @@ bool makebase(site &s, scanned &got, failure *why)
         b.file = basename(got.freebase);
         b.base = rankfile::parse(listhead(s));
         bool unsure = false;
-        const int e = putnew(s.entries, temporary + uniquename() + QStringLiteral(".b"), b.file, rankentry::encode(b),
-                             0444, false, unsure);
+        uid_t blocker = 0;
+        const int e = putnew(s.entries, temporaryname(), b.file, rankentry::encode(b), 0444, unsure, blocker);
         if (e && e != EEXIST) {
             if (unsure || !refusedforamoment(e) || refused == int(std::size(waits)))
                 return fail(why, s.folder, QStringLiteral("making the base"), in(s, b.file), e);
@@ -509,8 +713,52 @@ bool makebase(site &s, scanned &got, failure *why)
     return true;
 }
 
-// Writes the list file in place when it differs from bytes; makes it where
-// missing (not in a named folder).
+// Whether this process can put a new file in the list's place that keeps
+// its owner, group and mode: its owner's (or root's) own, in a folder where
+// a rename may replace it. Anyone else writes it in place.
+bool mayreplace(const site &s, const struct stat &st)
+{
+    const uid_t me = ::geteuid();
+    return (me == 0 || st.st_uid == me) && accesserror(s.folder, W_OK | X_OK) == 0;
+}
+
+// The largest list put in place by a new file: an earlier version's few
+// bytes past record 75 are carried over; anything bigger (a sparse file a
+// pupil made huge) is written in place.
+constexpr qsizetype replaceable = 4096;
+
+// The list as a new file (made in the folder of entries, where the litter
+// of a killed save is cleared) renamed over the old one, so that a reader
+// who has it open (an earlier version reads it record by record) keeps one
+// whole list: 0, or the errno of the step that failed, the old list
+// untouched. Whatever stands past bytes in the old list stays.
+int replacelist(const site &s, const QByteArray &bytes, const QByteArray &old, const struct stat &st)
+{
+    if (!s.hasentries || st.st_size > replaceable)
+        return EFBIG;
+    const QByteArray t = native(s.own + QLatin1Char('/') + temporaryname());
+    int fd = -1;
+    if (const int e = rankio::createnew(t, st.st_mode & 07777, fd))
+        return e;
+    int e = ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 ? 0 : errno;
+    if (!e)
+        e = rankio::writeall(fd, bytes + old.mid(bytes.size()));
+    if (!e)
+        e = rankio::syncfile(fd);
+    rankio::closefile(fd);
+    if (!e)
+        e = rankio::publish(t, native(s.list), true);
+    if (e) {
+        rankio::removefile(t);
+        return e;
+    }
+    rankio::syncfolder(native(s.folder));
+    return 0;
+}
+
+// Writes the list file when it differs from bytes: replaced where that keeps
+// it as it was, else in place; makes it where missing (not in a named
+// folder).
 bool writelist(site &s, const QByteArray &bytes, failure *why)
 {
     int fd = -1;
@@ -525,11 +773,14 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
         return blocked(why, s.folder, QStringLiteral("writing the list"), s.list, refusedlink, st);
     }
     QByteArray now;
-    int w = rankio::readall(fd, bytes.size(), now);
-    if (!w && now != bytes) {
-        w = rankio::writeall(fd, bytes);
-        if (!w)
-            w = rankio::syncfile(fd);
+    int w = rankio::readall(fd, replaceable + 1, now);
+    if (!w && now.left(bytes.size()) != bytes) {
+        // A second hard link would keep the old list: written in place.
+        if (st.st_nlink > 1 || !mayreplace(s, st) || replacelist(s, bytes, now, st) != 0) {
+            w = rankio::writeall(fd, bytes);
+            if (!w)
+                w = rankio::syncfile(fd);
+        }
     }
     rankio::closefile(fd);
     return w == 0 || fail(why, s.folder, QStringLiteral("writing the list"), s.list, w);
@@ -537,10 +788,45 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
 
 // The list file from the entries; again while new entries turn up, so that
 // of games writing it at once the last one writes all it saw.
+// Whether the list file holds a place that no file of the store ever made
+// (a teacher's copy put over it by hand, or a pupil's edit): it is never
+// taken in, since in a class folder any pupil may write it in place, and is
+// told so (a list is put back with restore()). why names the list and its
+// file's owner.
+bool handmade(const site &s, const scanned &got, failure *why)
+{
+    const rankfile::records there = rankfile::parse(listhead(s));
+    QSet<QByteArray> made{rankfile::blank().name + QByteArray(2, '\0'), rankfile::spaced().name + QByteArray(2, '\0')};
+    auto key = [](const rankfile::record &r) { return r.name + QByteArray(reinterpret_cast<const char *>(&r.score), 2); };
+    for (const rankfile::record &r : found(s, got))
+        made.insert(key(r));
+    for (const entry &e : got.entries) {
+        if (e.what == rankentry::commitkind)
+            made.insert(key({e.name, e.score}));
+        else if (e.what == rankentry::restorekind)
+            for (const rankfile::record &r : rankentry::sane(e.base))
+                made.insert(key(r));
+    }
+    for (int slot = 0; slot < rankfile::resetslots; ++slot)
+        if (!made.contains(key(there[slot]))) {
+            struct stat st {};
+            rankio::statpath(native(s.list), st, true);
+            std::fprintf(stderr,
+                         "tovak: %s holds places no game saved here (a copy put over it by hand?); it is written "
+                         "again from the entries, and a list is put back with the teacher's restore\n",
+                         qPrintable(s.list));
+            blocked(why, s.folder, QStringLiteral("finding the list changed by hand"), s.list, EEXIST, st);
+            return true;
+        }
+    return false;
+}
+
 void refresh(site &s, scanned &got)
 {
+    if (s.haslist)
+        handmade(s, got, nullptr);
     for (int round = 0; round < 3; ++round) {
-        const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+        const QByteArray bytes = rankfile::compose(merged(s, got));
         failure why;
         if (!writelist(s, bytes, &why)) {
             std::fprintf(stderr, "tovak: rewriting %s failed: %s\n", qPrintable(s.list), std::strerror(why.error));
@@ -557,51 +843,83 @@ void refresh(site &s, scanned &got)
 void prune(const site &s, scanned &got)
 {
     const uid_t me = ::geteuid();
-    const bool mayremoveall = me == 0 || me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX);
-    std::set<QString> mine;
+    const bool mayremoveall =
+        me == 0 || (!s.byaccount && (me == s.entriesst.st_uid || !(s.entriesst.st_mode & S_ISVTX)));
+    QHash<QString, QString> mine; // name: its path
     for (const entry &e : got.entries)
         if (e.owner == me || mayremoveall)
-            mine.insert(e.file);
+            mine.insert(e.file, e.folder + QLatin1Char('/') + e.file);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::set<QString> gone;
-    for (const QString &n : rankentry::removable(got.entries, resetrule(s)))
-        if (mine.count(n) && rankio::removefile(native(in(s, n))) == 0)
+    for (const QString &n : rankentry::removable(got.entries, resetrule(s), now))
+        if (mine.contains(n) && rankio::removefile(native(mine.value(n))) == 0)
             gone.insert(n);
     std::erase_if(got.entries, [&](const entry &e) { return gone.count(e.file) > 0; });
     for (const QString &n : gone)
         got.names.remove(n);
 
-    const QStringList &names = got.all;
-    const qint64 daybefore = QDateTime::currentSecsSinceEpoch() - 86400;
-    for (const QString &n : std::as_const(names)) {
-        if (!n.startsWith(temporary) || n.mid(temporary.size(), 11).toLongLong() > daybefore)
+    for (const QString &n : std::as_const(got.all)) {
+        if (!n.startsWith(temporary))
             continue;
+        const QByteArray p = native(s.own + QLatin1Char('/') + n);
         struct stat st;
-        if (rankio::statpath(native(in(s, n)), st) == 0 && st.st_uid == me && S_ISREG(st.st_mode))
-            rankio::removefile(native(in(s, n)));
+        if (rankio::statpath(p, st) == 0 && (st.st_uid == me || mayremoveall) && S_ISREG(st.st_mode)
+            && now - st.st_mtime >= rankentry::settled)
+            rankio::removefile(p);
     }
 }
 
-// Adds one entry: under a temporary name, whole and on disk, then renamed to
-// its own name, the commit point.
+// The end of an entry's name.
+QString suffix(rankentry::kind k)
+{
+    return k == rankentry::commitkind ? QStringLiteral(".e")
+           : k == rankentry::resetkind ? QStringLiteral(".r")
+                                       : QStringLiteral(".s");
+}
+
+// Adds one entry, whole and on disk, under a name of its own that nothing
+// else took: where another account's file stands at the name, a fresh name
+// is tried.
 outcome add(site &s, scanned &got, entry e, failure *why)
 {
-    e.counter = rankentry::nextcounter(got.entries);
-    const QString u = uniquename();
-    e.file = u + (e.what == rankentry::commitkind ? QStringLiteral(".e") : QStringLiteral(".r"));
+    const rankentry::position at = rankentry::next(got.entries, resetrule(s));
+    e.counter = rankentry::isreset(e) ? at.reset : at.counter;
+    e.after = at.after;
     bool unsure = false;
     int err = 0;
-    for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
-        ::usleep(useconds_t(wait) * 1000);
-        err = putnew(s.entries, temporary + e.file, e.file, rankentry::encode(e), 0444, true, unsure);
-        if (!err || unsure || !refusedforamoment(err))
+    uid_t blocker = 0;
+    constexpr int names = 5;
+    for (int name = 0; name < names; ++name) {
+        e.file = uniquename() + suffix(e.what);
+        for (int wait : {0, 50, 100, 200, 300, 400, 500}) {
+            ::usleep(useconds_t(wait) * 1000);
+            err = putnew(s.own, temporaryname(), e.file, rankentry::encode(e), 0444, unsure, blocker);
+            if (!err || unsure || err == EEXIST || !refusedforamoment(err))
+                break;
+        }
+        if (err != EEXIST)
             break;
     }
+    if (err == EEXIST) {
+        fail(why, s.folder, QStringLiteral("adding the entry"), s.own + QLatin1Char('/') + e.file, err);
+        if (why) {
+            why->blocker = s.own + QLatin1Char('/') + e.file;
+            why->owner = ownername(blocker);
+        }
+        return outcome::failed;
+    }
     if (err) {
-        fail(why, s.folder, QStringLiteral("adding the entry"), in(s, e.file), err);
+        fail(why, s.folder, QStringLiteral("adding the entry"), s.own + QLatin1Char('/') + e.file, err);
         return unsure ? outcome::unsure : outcome::failed;
     }
     e.owner = ::geteuid();
+    e.folder = s.own;
     e.trusted = true;
+    e.made = QDateTime::currentSecsSinceEpoch();
+    if (struct stat st; rankio::statpath(native(s.own + QLatin1Char('/') + e.file), st) == 0) {
+        e.made = st.st_mtime;
+        e.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
     got.names.insert(e.file);
     got.entries.push_back(e);
     prune(s, got);
@@ -619,7 +937,20 @@ bool ready(const listfile &l, site &s, scanned &got, failure *why)
         return false;
     if (!s.hasentries && (!makeentries(s, why) || !check(s, true, why)))
         return false;
-    return scan(s, got, why) && makebase(s, got, why);
+    if (!scan(s, got, why) || !makebase(s, got, why))
+        return false;
+    // A save that readers might not find among the first files of its
+    // folder is no save: the pupil is told his own files are in the way.
+    const uid_t me = ::geteuid();
+    if (s.byaccount && s.own != s.entries + QLatin1Char('/') + accountsname && got.flooded.contains(me)) {
+        fail(why, s.folder, QStringLiteral("reading this account's entries"), s.own, EMLINK);
+        if (why) {
+            why->blocker = s.own;
+            why->owner = ownername(me);
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -631,18 +962,23 @@ bool read(const listfile &l, rankfile::records &out, failure *why)
     scanned got;
     if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
         return false;
-    out = rankentry::merge(found(s, got), got.entries, resetrule(s));
+    out = merged(s, got);
     return true;
 }
 
 outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, failure *why)
 {
+    const QByteArray field = name.left(rankfile::namesize).leftJustified(rankfile::namesize, ' ');
+    // What no game can make would not count: never written.
+    if (range < 0 || range > 3 || score < 0 || score > rankentry::topscore || !rankentry::printable(field)) {
+        fail(why, folderof(QFileInfo(l.path).absoluteFilePath()), QStringLiteral("checking the entry"), l.path, EINVAL);
+        return outcome::failed;
+    }
     site s;
     scanned got;
     if (!ready(l, s, got, why))
         return outcome::failed;
-    rankfile::records now = rankentry::merge(found(s, got), got.entries, resetrule(s));
-    const QByteArray field = name.left(rankfile::namesize).leftJustified(rankfile::namesize, ' ');
+    rankfile::records now = merged(s, got);
     if (rankfile::place(now, range, score, field) < 0)
         return outcome::pushedout;
     entry e;
@@ -653,10 +989,13 @@ outcome commit(const listfile &l, int range, i16 score, const QByteArray &name, 
     return add(s, got, e, why);
 }
 
-outcome reset(const listfile &l, failure *why)
+namespace {
+
+// A reset or a restore: only by who may reset.
+outcome blankout(const listfile &l, entry e, failure *why, const std::function<bool(const site &, const scanned &)> &first)
 {
     // A place that cannot take it fails as such, whoever asks.
-    if (site first; !locate(l, first, why) || !check(first, true, why))
+    if (site at; !locate(l, at, why) || !check(at, true, why))
         return outcome::failed;
     failure may;
     if (!mayreset(l, &may)) {
@@ -666,11 +1005,98 @@ outcome reset(const listfile &l, failure *why)
     }
     site s;
     scanned got;
-    if (!ready(l, s, got, why))
+    if (!ready(l, s, got, why) || !first(s, got))
         return outcome::failed;
+    return add(s, got, std::move(e), why);
+}
+
+// Writes bytes as the file at path, whole: a new file renamed over whatever
+// stood there.
+bool writecopy(const QString &path, const QByteArray &bytes, const QString &folder, failure *why)
+{
+    const QString at = QFileInfo(path).absoluteFilePath();
+    const QByteArray t = native(folderof(at) + QStringLiteral("/.") + QFileInfo(at).fileName() + QLatin1Char('.')
+                                + randomhex() + QStringLiteral(".tmp"));
+    int fd = -1;
+    int e = rankio::createnew(t, 0644, fd);
+    if (e)
+        return fail(why, folder, QStringLiteral("writing the backup"), at, e);
+    e = rankio::writeall(fd, bytes);
+    if (!e)
+        e = rankio::syncfile(fd);
+    rankio::closefile(fd);
+    if (!e)
+        e = rankio::publish(t, native(at), true);
+    if (e) {
+        rankio::removefile(t);
+        return fail(why, folder, QStringLiteral("writing the backup"), at, e);
+    }
+    rankio::syncfolder(native(folderof(at)));
+    return true;
+}
+
+// The parts of an entry's name: "<seconds>.<microseconds>.<pid>.<random>.<host>.<kind>".
+QDateTime nametime(const QString &file)
+{
+    const QStringList p = file.split(u'.');
+    bool s = false, u = false;
+    const qint64 secs = p.value(0).toLongLong(&s);
+    const qint64 us = p.value(1).toLongLong(&u);
+    if (p.size() < 6 || !s || !u)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(secs * 1000 + us / 1000, Qt::UTC);
+}
+
+QString namehost(const QString &file)
+{
+    const QStringList p = file.split(u'.');
+    return p.size() >= 6 ? p[p.size() - 2] : QString();
+}
+
+} // namespace
+
+outcome reset(const listfile &l, failure *why)
+{
     entry e;
     e.what = rankentry::resetkind;
-    return add(s, got, e, why);
+    return blankout(l, e, why, [](const site &, const scanned &) { return true; });
+}
+
+outcome restore(const listfile &l, const QByteArray &bytes, const QString &backup, failure *why)
+{
+    entry e;
+    e.what = rankentry::restorekind;
+    e.base = rankentry::sane(rankfile::parse(bytes));
+    return blankout(l, e, why, [&](const site &s, const scanned &got) {
+        return backup.isEmpty() || writecopy(backup, rankfile::compose(merged(s, got)), s.folder, why);
+    });
+}
+
+bool details(const listfile &l, rankfile::records &out, QList<origin> &from, failure *why)
+{
+    out.fill(rankfile::blank());
+    from.clear();
+    site s;
+    scanned got;
+    if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
+        return false;
+    std::array<int, rankfile::readslots> source;
+    out = merged(s, got, &source);
+    for (int slot = 0; slot < rankfile::resetslots; ++slot) {
+        origin o;
+        if (source[slot] >= 0) {
+            const entry &e = got.entries[std::size_t(source[slot])];
+            o.account = ownername(e.owner);
+            o.host = namehost(e.file);
+            o.time = nametime(e.file);
+            // A game names its file by the time it saves it: a name far from
+            // when the file was written was chosen by hand.
+            const bool timely = o.time.isValid() && qAbs(o.time.toSecsSinceEpoch() - e.made) <= rankentry::settled;
+            o.from = timely && !o.host.isEmpty() ? origin::game : origin::foreign;
+        }
+        from << o;
+    }
+    return true;
 }
 
 bool writable(const listfile &l, failure *why)
@@ -704,21 +1130,139 @@ bool refresh(const listfile &l, failure *why)
     scanned got;
     if (!locate(l, s, why) || !check(s, false, why) || !s.hasentries || !scan(s, got, why))
         return false;
-    const QByteArray bytes = rankfile::compose(rankentry::merge(found(s, got), got.entries, resetrule(s)));
+    const QByteArray bytes = rankfile::compose(merged(s, got));
     const qsizetype used = rankfile::readslots * rankfile::recordsize;
     if (listhead(s).left(used) == bytes.left(used))
         return true;
+    failure byhand;
+    const bool copied = s.haslist && handmade(s, got, &byhand);
     failure w;
     if (!check(s, true, &w))
         return fail(why, w.folder, w.step, w.path, w.error);
-    return writelist(s, bytes, why);
+    if (!writelist(s, bytes, why))
+        return false;
+    if (copied && why && why->step.isEmpty())
+        *why = byhand;
+    return !copied;
 }
+
+namespace {
+
+// The accounts of group gid: its listed members and those whose own group
+// it is (from /etc/passwd, read with a stream of this call's own).
+std::set<uid_t> membersof(gid_t gid)
+{
+    std::set<uid_t> out;
+    group gr{};
+    group *found = nullptr;
+    std::vector<char> buf(1 << 16);
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
+        for (char **m = found->gr_mem; m && *m; ++m) {
+            passwd pw{};
+            passwd *p = nullptr;
+            char pbuf[1024];
+            if (::getpwnam_r(*m, &pw, pbuf, sizeof pbuf, &p) == 0 && p)
+                out.insert(p->pw_uid);
+        }
+    if (FILE *f = std::fopen("/etc/passwd", "re")) {
+        passwd pw{};
+        passwd *p = nullptr;
+        char pbuf[1024];
+        while (::fgetpwent_r(f, &pw, pbuf, sizeof pbuf, &p) == 0 && p)
+            if (p->pw_gid == gid && p->pw_uid != 0)
+                out.insert(p->pw_uid);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// A folder of root's making for the store, given owner and group: made
+// where missing; what stands there must be such a folder already.
+bool keepfolder(const site &s, const QString &path, uid_t owner, failure *why)
+{
+    struct stat st;
+    int e = rankio::statpath(native(path), st);
+    if (e == ENOENT) {
+        e = rankio::makefolder(native(path), 0755);
+        if (!e && ::lchown(native(path).constData(), owner, s.folderst.st_gid) != 0)
+            e = errno;
+        if (e)
+            return fail(why, s.folder, QStringLiteral("making an account's folder"), path, e);
+        return rankio::statpath(native(path), st) == 0 || fail(why, s.folder, QStringLiteral("making an account's folder"), path, EIO);
+    }
+    if (e)
+        return fail(why, s.folder, QStringLiteral("finding an account's folder"), path, e);
+    if (!S_ISDIR(st.st_mode) || st.st_uid != owner || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return blocked(why, s.folder, QStringLiteral("finding an account's folder"), path, S_ISDIR(st.st_mode) ? EPERM : ENOTDIR, st);
+    return true;
+}
+
+// As root: the folder "accounts" and one folder in it for each account of
+// uids, and every entry of the earlier layout moved into its owner's.
+bool admit(site &s, std::set<uid_t> uids, failure *why)
+{
+    if (::geteuid() != 0)
+        return fail(why, s.folder, QStringLiteral("making an account's folder"), s.entries, EPERM);
+    const QString accounts = s.entries + QLatin1Char('/') + accountsname;
+    if (!keepfolder(s, accounts, 0, why))
+        return false;
+    QStringList top;
+    if (const int e = rankio::listfolder(native(s.entries), top))
+        return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
+    QList<std::pair<QString, uid_t>> moves;
+    for (const QString &n : std::as_const(top)) {
+        struct stat st;
+        if (!storename(n) || rankio::statpath(native(in(s, n)), st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        moves << std::pair{n, st.st_uid};
+        if (st.st_uid != 0 && st.st_uid != s.entriesst.st_uid)
+            uids.insert(st.st_uid);
+    }
+    for (uid_t u : uids)
+        if (u != 0 && u != s.entriesst.st_uid && !keepfolder(s, accountfolder(s, u), u, why))
+            return false;
+    for (const auto &[n, u] : std::as_const(moves)) {
+        const QString to = (u == 0 || u == s.entriesst.st_uid ? accounts : accountfolder(s, u)) + QLatin1Char('/') + n;
+        if (const int e = rankio::publish(native(in(s, n)), native(to), false); e && e != EEXIST)
+            return fail(why, s.folder, QStringLiteral("moving an entry into its account's folder"), in(s, n), e);
+    }
+    rankio::syncfolder(native(s.entries));
+    rankio::syncfolder(native(accounts));
+    return true;
+}
+
+} // namespace
 
 bool prepare(const listfile &l, failure *why)
 {
     site s;
     scanned got;
     if (!ready(l, s, got, why))
+        return false;
+    // The teacher's set-up of a class folder: every pupil of its group gets
+    // a folder of his own, so that no pupil's files can cost a classmate.
+    if (::geteuid() == 0 && s.folderst.st_gid != 0 && (s.folderst.st_mode & S_IWGRP)) {
+        std::set<uid_t> uids = membersof(s.folderst.st_gid);
+        if (!uids.empty() || s.byaccount) {
+            if (!admit(s, uids, why))
+                return false;
+            got = scanned();
+            if (!check(s, true, why) || !scan(s, got, why))
+                return false;
+        }
+    }
+    refresh(s, got);
+    return true;
+}
+
+bool admit(const listfile &l, uid_t uid, failure *why)
+{
+    site s;
+    scanned got;
+    if (!ready(l, s, got, why) || !admit(s, {uid}, why))
+        return false;
+    got = scanned();
+    if (!check(s, true, why) || !scan(s, got, why))
         return false;
     refresh(s, got);
     return true;

@@ -6,25 +6,32 @@
 // The rule: every commit adds a file of its own, and no file is ever
 // rewritten. Beside the list "tovak.rnk" stands the folder "tovak.rnk.d";
 // a commit (or a reset) writes its entry there under a temporary name
-// ("tmp." ...) that no reader takes, whole, with its length and SHA-256
-// (rankentry.h), flushed to disk, and then renames it to its own unique name
-// ("<seconds>.<microseconds>.<pid>.<random>.<host>.e", ".r" for a reset):
-// the rename is the commit point. Readers list the folder and replay every
-// whole entry onto the list as it was found before the first commit ("base",
-// made once from the earlier tovak.rnk, so no name is ever counted twice).
-// So no two writers ever touch the same file: no lock is needed, nothing
-// another computer does can overwrite an entry, and a write that lands late
-// (a stalled server) adds at most its own entry, in its place by its counter,
-// never an older list over a newer one.
+// ("tmp." and 64 random bits: nothing of the final name, and readable by
+// this account alone, since the entry's bytes hold it) that no reader takes,
+// whole, with its length and SHA-256 (rankentry.h), flushed to disk, and
+// then publishes it under its own unique name without replacing anything
+// ("<seconds>.<microseconds>.<pid>.<random>.<host>.e", ".r" for a reset,
+// ".s" for a restore): the commit point. It counts as stored only when what
+// then stands at that name is this account's file, byte for byte; where
+// another account's file stands there, a fresh name is taken, and only when
+// that keeps failing is the save refused, naming the folder and the account
+// in the way. Readers list the folder and replay every whole entry onto the
+// list as it was found before the first commit ("base", made once from the
+// earlier tovak.rnk, so no name is ever counted twice). So no two writers
+// ever touch the same file: no lock is needed, nothing another computer does
+// can overwrite an entry, and a write that lands late (a stalled server) adds
+// at most its own entry, in its place, never an older list over a newer one.
+// Only what a game could have made counts (rankentry.h), and a list found on
+// disk is read as a game could have left it.
 //
 // An entry may be removed only when five later commits of its range, each
 // with at least its score, stand as files that only this account, root or
-// the folder's owner may remove (or a reset that counts has blanked it):
-// they stand above it in every replay, whatever lands late, so removing it
-// cannot change any list, and no classmate can take the five away
-// afterwards. The best five are never removed, and the folder stays small
-// after a term (docs/performance.md: about a hundred files after 600 games
-// of 30 pupils).
+// the folder's owner may remove (or a reset that counts has blanked it), and
+// what lets it go has stood a day (rankentry::settled): by then every client
+// that caches writes has sent its files, so one that loses its cache loses
+// at most its own unsent entries. The best five are never removed, and the
+// folder stays small after a term (docs/performance.md). Temporary files a
+// killed game left go after a day too.
 //
 // Names made at the same moment by two games (the list, the folder of
 // entries, the base) are published so that one cannot replace the other:
@@ -34,12 +41,15 @@
 // computer's work (a miss it keeps for seconds) is asked again for a few
 // seconds.
 //
-// tovak.rnk itself stays the 900-byte list of the design, for earlier
-// versions and for teachers: every commit and every load that can write
-// rewrites it in place from the merged entries (so it keeps its owner, group
-// and mode), and it is made at 900 bytes, never empty. It is never read back
-// once the base exists. Earlier versions' tovak.rnk.lock and tovak.rnk.new
-// are never opened.
+// tovak.rnk itself stays the 900-byte list, for earlier versions and for
+// teachers: every commit and every load that can write brings it up to date
+// from the merged entries. Where this account owns it (or is root) it is put
+// in place whole, a new file with the old one's owner, group, mode and any
+// bytes past record 75, renamed over it, so that a reader never sees a mix
+// of two lists; anyone else (a pupil, where root's list stands in a sticky
+// class folder) can only write it in place. It is made at 900 bytes, never
+// empty. It is never read back once the base exists. Earlier versions'
+// tovak.rnk.lock and tovak.rnk.new are never opened.
 //
 // Where the teacher named the folder (--rankings, the system setting), the
 // list must already be there: an empty mount point whose file server went
@@ -57,6 +67,7 @@
 //
 // A reset counts only when made by root or the owner of the list's folder
 // (mayreset); in a folder that nobody else may write, that is the one user.
+// It blanks everything that did not read it, whatever counter a file claims.
 //
 // Every call here is a plain blocking call that touches no shared state of
 // the process, safe on any thread, and none runs an event loop.
@@ -65,8 +76,11 @@
 #include "rankfile.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <cerrno>
+#include <sys/types.h>
 
 namespace rankstore {
 
@@ -129,6 +143,28 @@ bool writable(const listfile &list, failure *why = nullptr);
 // its owner otherwise.
 bool mayreset(const listfile &list, failure *why = nullptr);
 
+// Where a place of the lists came from, for the teacher.
+struct origin {
+    enum kind { game, base, foreign };
+    kind from = base;   // game: an entry that, as far as the store can tell, a game wrote;
+                        // base: from the list as it was before the first save (or as restored);
+                        // foreign: counted, but its file shows it was not made by a game
+                        // (for example its name's time or host does not match the file, or it
+                        // stands where its owner's games do not write); the store decides
+    QString account;    // the entry file's owner (account name, else the uid as digits); empty for base
+    QString host;       // the computer the game ran on; empty for base
+    QDateTime time;     // when the game was saved, UTC; invalid for base
+};
+// Slots 0..20 as read() gives them and, for slots 0..19, where each came from.
+bool details(const listfile &list, rankfile::records &out, QList<origin> &from, failure *why = nullptr);
+
+// Makes bytes (a list in the 900-byte format; shorter lists read as an
+// earlier version reads them)
+// the class list, whole or not at all, with what was there before written to backup first
+// (a 900-byte file; backup empty: no backup). Only for who may reset (mayreset): refused otherwise.
+// stored, refused, failed or unsure.
+outcome restore(const listfile &list, const QByteArray &bytes, const QString &backup, failure *why = nullptr);
+
 // Makes the list at 900 bytes of blank records where nothing stands, except
 // in a named folder; so that a teacher who looks for the file finds it once
 // the list has been seen. Nothing else is made.
@@ -137,7 +173,12 @@ bool create(const listfile &list, failure *why = nullptr);
 // When the list file's records 1..21 differ from what the entries hold (a
 // save on another computer whose rewrite did not see a commit of the same
 // moment, a stale write that landed late), writes it from the entries;
-// nothing otherwise. For a load that may write.
+// nothing otherwise. For a load that may write. A list file holding places
+// that no file of the store made (a copy put over it by hand, a pupil's
+// edit) is never taken in, since in a class folder every pupil may write it:
+// it is written from the entries all the same, and the answer is false with
+// why's step "finding the list changed by hand", EEXIST, the list and its
+// file's owner, so that the teacher is told to use restore().
 bool refresh(const listfile &list, failure *why = nullptr);
 
 // Makes what is missing: the list at 900 bytes (not in a named folder), the
@@ -145,6 +186,18 @@ bool refresh(const listfile &list, failure *why = nullptr);
 // as it stands. For the first view of a place, and for the teacher's set-up,
 // which then gives them owner and group.
 bool prepare(const listfile &list, failure *why = nullptr);
+
+// For the teacher's set-up, as root: gives account uid a folder of its own
+// for its entries, "accounts/<uid>" in the folder of entries (owner uid, the
+// class folder's group, 0755), inside "accounts" (root's, 0755), and moves
+// the entries of the folder of entries into their owners' folders. Once
+// "accounts" stands, every reader reads only there (up to a bound of files
+// in each account's folder) and never lists the folder of entries, so that
+// no pupil's files, anywhere he may write, cost a classmate anything; a
+// pupil without a folder there cannot save until the set-up is run again.
+// prepare() run as root does this for every member of a class folder's
+// group.
+bool admit(const listfile &list, uid_t uid, failure *why = nullptr);
 
 // The list's bytes as an earlier version reads them: compose() of read().
 QByteArray load(const QString &path);

@@ -23,6 +23,9 @@
 #include <QThread>
 #include <functional>
 #include <grp.h>
+#include <QScopeGuard>
+#include <sys/inotify.h>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -454,7 +457,7 @@ QString classfolder(const QTemporaryDir &top, mode_t foldermode)
 
 // Round k commits "r<k>" with 50 to range k % 4: it always takes rank 1,
 // above the earlier 50s.
-outcome storeround(const QString &file, qint16 k, rankstore::failure *why = nullptr)
+outcome storeround(const QString &file, int k, rankstore::failure *why = nullptr)
 {
     return rankstore::commit(file, k % 4, 50, rankfile::encodename(QStringLiteral("r%1").arg(k)), why);
 }
@@ -537,6 +540,103 @@ bool killwhilesaving(const QString &file, const account *who, int last)
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     return saving;
+}
+
+// Runs job in a forked child as who; its exit code, or -1.
+int runas(const account *who, const std::function<int()> &job)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        becomeaccount(who);
+        ::umask(022);
+        ::_exit(job());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What job gives, as 8 bytes, run as who in a forked child; -1 on failure.
+qint64 valueas(const account *who, const std::function<qint64()> &job)
+{
+    int p[2];
+    if (::pipe(p) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(p[0]);
+        becomeaccount(who);
+        ::umask(022);
+        const qint64 v = job();
+        ::_exit(::write(p[1], &v, sizeof v) == sizeof v ? 0 : 1);
+    }
+    ::close(p[1]);
+    qint64 v = -1;
+    if (::read(p[0], &v, sizeof v) != sizeof v)
+        v = -1;
+    ::close(p[0]);
+    ::waitpid(child, nullptr, 0);
+    return v;
+}
+
+// A class folder as the teacher's set-up leaves it (root's, the class's
+// group, 3775; the list, the folder of entries and the base made by root),
+// with a folder of its own for each pupil when byaccount. The list's path.
+QString setupfolder(const QTemporaryDir &top, bool byaccount)
+{
+    const QString file = classfolder(top, 03775);
+    if (file.isEmpty())
+        return {};
+    fixture::write(file, earlierfile(blanktail()));
+    if (!rankstore::prepare(file))
+        return {};
+    if (byaccount)
+        for (const account *a : {&aki, &ben, &cho})
+            if (!rankstore::admit(file, a->uid))
+                return {};
+    const QString d = file + QStringLiteral(".d");
+    chownmod(file, 0, classgroup, 0664);
+    chownmod(d, 0, classgroup, 03775);
+    chownmod(d + QStringLiteral("/base"), 0, classgroup, 0444);
+    return file;
+}
+
+// Writes an entry file by hand into folder, as a pupil can.
+bool forge(const QString &folder, rankentry::entry e)
+{
+    QFile f(folder + QLatin1Char('/') + e.file);
+    return f.open(QIODevice::WriteOnly) && f.write(rankentry::encode(e)) > 0;
+}
+
+// A commit as a pupil forges it: name, range, score and counter of his own.
+rankentry::entry forged(const QString &file, int range, int score, const QByteArray &name, quint64 counter,
+                        const QString &after = {})
+{
+    rankentry::entry e;
+    e.file = file;
+    e.range = range;
+    e.score = i16(score);
+    e.name = name;
+    e.counter = counter;
+    e.after = after;
+    return e;
+}
+
+// The median of five.
+qint64 median(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The names of what stands in folder, read with a pupil's rights.
+QStringList resetsin(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.r")}, QDir::Files);
 }
 
 } // namespace
@@ -804,7 +904,9 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             becomeaccount(&ben);
-            for (qint16 k = 8;; k = qint16(k % 30000 + 4))
+            // Round numbers never come round again: on tmpfs thousands of
+            // rounds go by in these seconds.
+            for (int k = 8;; k += 4)
                 storeround(file, k);
         }
         int reads = 0, torn = 0, rounds = 0, last = 4;
@@ -1050,13 +1152,14 @@ private slots:
     {
         QTest::addColumn<int>("foldermode");
         QTest::addColumn<QString>("injection");
-        // The first fchmod comes right after a file was made; the flushes
-        // come after the copy, the folder or the list was written.
+        // Whatever step the kill falls on (which call a flush or a change of
+        // mode is depends on the save's path), what it left on disk is
+        // checked: whole files under their own names only.
         QTest::newRow("1777, at its first fchmod") << 01777 << QStringLiteral("fchmod:signal=KILL:when=1");
         QTest::newRow("2775, at its first fchmod") << 02775 << QStringLiteral("fchmod:signal=KILL:when=1");
-        QTest::newRow("1777, at its first flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=1");
-        QTest::newRow("1777, at its second flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=2");
-        QTest::newRow("1777, at its third flush") << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=3");
+        for (int n = 1; n <= 5; ++n)
+            QTest::newRow(qPrintable(QStringLiteral("1777, at flush %1").arg(n)))
+                << 01777 << QStringLiteral("fsync,fdatasync:signal=KILL:when=%1").arg(n);
     }
     void aSaveKilledAtAChosenStepNeverStopsAnotherAccountsSave()
     {
@@ -1082,10 +1185,31 @@ private slots:
         QVERIFY(killer);
         QVERIFY(tell(*a, "go\n"));
         QVERIFY(a->waitForFinished(20000));
-        QCOMPARE(a->exitStatus(), QProcess::CrashExit);
+        // A save with fewer flushes than the row's ends before it.
+        const bool killed = a->exitStatus() == QProcess::CrashExit;
         killer->waitForFinished(20000);
         const QStringList left = listof(file, 0);
         QVERIFY2(left[0] == QStringLiteral("Aki:40") || left[0] == QStringLiteral("Ben:30"), qPrintable(left.join(u' ')));
+        QVERIFY(killed || left[0] == QStringLiteral("Aki:40"));
+        // On disk: every file under an entry's name whole and counted, Aki's
+        // entry there exactly when the list has it, the list file one of
+        // the two whole lists.
+        const QString d = file + QStringLiteral(".d");
+        int akis = 0;
+        for (const QString &n : entries(d)) {
+            if (n.startsWith(QLatin1String("tmp.")) || n == QLatin1String("base"))
+                continue;
+            const auto e = rankentry::decode(contents(d + QLatin1Char('/') + n), n);
+            QVERIFY2(e, qPrintable(n));
+            akis += statof(d + QLatin1Char('/') + n).uid == aki.uid ? 1 : 0;
+        }
+        QCOMPARE(akis, left[0] == QStringLiteral("Aki:40") ? 1 : 0);
+        const QByteArray list = contents(file);
+        QCOMPARE(list.size(), 900);
+        const QStringList inlist{rankfile::decodename(list.left(10)).trimmed(), rankfile::decodename(list.mid(12, 10)).trimmed()};
+        QVERIFY2(inlist == (QStringList{QStringLiteral("Aki"), QStringLiteral("Ben")})
+                     || inlist == (QStringList{QStringLiteral("Ben"), QString()}),
+                 qPrintable(inlist.join(u',')));
         const QString before = described(QFileInfo(file).path());
 
         out = playtogether(file, 0, {entry{20, QStringLiteral("Bo")}}, &ben);
@@ -1555,6 +1679,327 @@ private slots:
         QVERIFY2(now.contains(QStringLiteral("Ben:33")) && now.contains(QStringLiteral("Bo:20")), qPrintable(now.join(u' ')));
         QCOMPARE(contents(file), rankfile::compose(readof(file)));
         QCOMPARE(listof(file, 2).first(), QStringLiteral(u"佐藤:50"));
+    }
+
+
+    // A pupil watches the folder of entries (inotify) and, the moment a
+    // classmate's temporary file appears there, puts something of his own at
+    // the name it seemed to stand for. Every save of the classmate is stored
+    // and told so truly: each stands at the top of its list right after.
+    void aPupilRacingEverySaveWithInotifyLosesNoClassmatesEntry_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("a 1-byte file") << QStringLiteral("file");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("an entry of his own") << QStringLiteral("entry");
+    }
+    void aPupilRacingEverySaveWithInotifyLosesNoClassmatesEntry()
+    {
+        QFETCH(QString, plant);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, false);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t racer = ::fork();
+        QVERIFY(racer >= 0);
+        if (racer == 0) {
+            becomeaccount(&aki);
+            ::umask(022);
+            const int in = ::inotify_init1(IN_CLOEXEC);
+            if (in < 0 || ::inotify_add_watch(in, QFile::encodeName(d).constData(), IN_CREATE | IN_MOVED_TO) < 0)
+                ::_exit(2);
+            ::close(ready[0]);
+            if (::write(ready[1], "r", 1) != 1)
+                ::_exit(2);
+            alignas(inotify_event) char buf[8192];
+            for (;;) {
+                const ssize_t n = ::read(in, buf, sizeof buf);
+                for (ssize_t at = 0; at < n;) {
+                    const auto *ev = reinterpret_cast<const inotify_event *>(buf + at);
+                    at += ssize_t(sizeof(inotify_event) + ev->len);
+                    const QString name = QFile::decodeName(ev->name);
+                    if (!name.startsWith(QLatin1String("tmp.")))
+                        continue;
+                    // The name it would be published under, were the
+                    // temporary name to give it away; and, were its bytes
+                    // readable, the name they hold.
+                    QStringList targets{name.mid(4)};
+                    QFile tmp(d + QLatin1Char('/') + name);
+                    if (tmp.open(QIODevice::ReadOnly)) {
+                        const QByteArray b = tmp.read(200);
+                        if (b.size() > 22)
+                            targets << QString::fromUtf8(b.mid(22, quint8(b[20]) | quint8(b[21]) << 8));
+                    }
+                    for (const QString &t : targets) {
+                        const QByteArray at = QFile::encodeName(d + QLatin1Char('/') + t);
+                        if (plant == QLatin1String("file"))
+                            fixture::write(d + QLatin1Char('/') + t, "x");
+                        else if (plant == QLatin1String("folder"))
+                            ::mkdir(at.constData(), 0755);
+                        else
+                            forge(d, forged(t, 0, 50, field("Aki       "), 1));
+                    }
+                }
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        const bool watching = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        const auto stop = qScopeGuard([&] {
+            ::kill(racer, SIGKILL);
+            ::waitpid(racer, nullptr, 0);
+        });
+        QVERIFY(watching);
+        int stored = 0;
+        for (int k = 0; k < 10; ++k) {
+            const int got = valueas(&ben, [&] {
+                const outcome o = storeround(file, 100 + k);
+                return qint64(o == outcome::stored && holds(readof(file), 100 + k) ? 1 : 0);
+            });
+            stored += got == 1 ? 1 : 0;
+        }
+        QCOMPARE(stored, 10);
+        for (int k = 6; k < 10; ++k)
+            QVERIFY2(holds(readof(file), 100 + k), qPrintable(listof(file, k % 4).join(u' ')));
+    }
+
+    // A pupil's file with the top counter (and later one that names the
+    // teacher's reset as read): each reset of the teacher clears it, the
+    // second as well as the first, and the classmates' equal scores in
+    // between stand latest first, whatever the pupil wrote.
+    void aForgedCounterOutlastsNoResetAndReordersNoClassmate_data()
+    {
+        QTest::addColumn<bool>("byaccount");
+        QTest::newRow("a set-up folder of the earlier layout") << false;
+        QTest::newRow("a set-up folder with a folder for each pupil") << true;
+    }
+    void aForgedCounterOutlastsNoResetAndReordersNoClassmate()
+    {
+        QFETCH(bool, byaccount);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, byaccount);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        const QString akis = byaccount ? d + QStringLiteral("/accounts/61001") : d;
+        const QString resets = byaccount ? d + QStringLiteral("/accounts") : d;
+        const quint64 topcounter = std::numeric_limits<quint64>::max();
+        auto play = [&](const account *who, int score, const char *name) {
+            return runas(who, [&] { return int(rankstore::commit(file, 1, i16(score), rankfile::encodename(QString::fromLatin1(name)))); });
+        };
+        QCOMPARE(runas(&aki, [&] {
+                     return forge(akis, forged(QStringLiteral("09999999999.000000.1.00000000000000aa.pc.e"), 1, 45,
+                                               field("Aki       "), topcounter)) ? 0 : 1;
+                 }), 0);
+        QCOMPARE(listof(file, 1).first(), QStringLiteral("Aki:45"));
+        QCOMPARE(rankstore::reset(file), outcome::stored);
+        QCOMPARE(listof(file, 1), (QStringList{":0", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(play(&ben, 40, "Ben1"), int(outcome::stored));
+        QCOMPARE(play(&cho, 40, "Cho1"), int(outcome::stored));
+        // The pupil forges again, naming the reset he can see.
+        const QStringList seen = resetsin(resets);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(runas(&aki, [&] {
+                     return forge(akis, forged(QStringLiteral("09999999999.000000.2.00000000000000aa.pc.e"), 1, 40,
+                                               field("Aki2      "), topcounter, seen.first())) ? 0 : 1;
+                 }), 0);
+        QCOMPARE(play(&ben, 40, "Ben2"), int(outcome::stored));
+        QCOMPARE(listof(file, 1), (QStringList{"Ben2:40", "Aki2:40", "Cho1:40", "Ben1:40", ":0"}));
+        QCOMPARE(rankstore::reset(file), outcome::stored);
+        QCOMPARE(listof(file, 1), (QStringList{":0", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(play(&cho, 30, "Cho2"), int(outcome::stored));
+        QCOMPARE(play(&ben, 30, "Ben3"), int(outcome::stored));
+        QCOMPARE(listof(file, 1), (QStringList{"Ben3:30", "Cho2:30", ":0", ":0", ":0"}));
+        QCOMPARE(contents(file), rankfile::compose(readof(file)));
+    }
+
+    // What no game could make never counts, whoever wrote it: scores out of
+    // 0..50, a range past 3, control bytes in the name. The list file, which
+    // teachers print, then holds no control byte in a name, and a
+    // classmate's save stores as ever.
+    void onlyWhatAGameCouldMakeIsListed_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("32767") << 0 << 32767 << QByteArray("Aki       ");
+        QTest::newRow("51") << 0 << 51 << QByteArray("Aki       ");
+        QTest::newRow("-5") << 0 << -5 << QByteArray("Aki       ");
+        QTest::newRow("range 7") << 7 << 45 << QByteArray("Aki       ");
+        QTest::newRow("an escape sequence") << 0 << 45 << QByteArray("\x1b]0;pwn\x07 ");
+        QTest::newRow("a newline") << 0 << 45 << QByteArray("Aki\nEvil  ");
+        QTest::newRow("a carriage return") << 0 << 45 << QByteArray("Aki\r     ");
+    }
+    void onlyWhatAGameCouldMakeIsListed()
+    {
+        QFETCH(int, range);
+        QFETCH(int, score);
+        QFETCH(QByteArray, name);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, false);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        QCOMPARE(runas(&aki, [&] {
+                     return forge(d, forged(QStringLiteral("09999999999.000000.1.00000000000000aa.pc.e"), range, score, name, 5))
+                                ? 0
+                                : 1;
+                 }), 0);
+        const QByteArray before = rankfile::compose(rankfile::parse(earlierfile(blanktail())));
+        QCOMPARE(rankfile::compose(readof(file)), before);
+        QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 3, 12, field("Ben       "))); }), int(outcome::stored));
+        const QByteArray list = contents(file);
+        QVERIFY(!list.contains("Aki"));
+        for (int s = 0; s < 21; ++s) {
+            const QByteArray n = list.mid(12 * s, 10);
+            const qsizetype end = n.indexOf('\0');
+            QVERIFY2(std::none_of(n.begin(), n.begin() + (end < 0 ? 10 : end), [](char c) { return quint8(c) < 0x20 || c == 0x7f; }),
+                     qPrintable(QStringLiteral("record %1").arg(s + 1)));
+        }
+        QVERIFY(listof(file, 3).contains(QStringLiteral("Ben:12")));
+    }
+
+    // A classmate's five higher games cannot let a pupil's own game remove
+    // his entry: they are files the classmate may take away again, and when
+    // he does, the pupil's entry must still be there. Both a day old, so
+    // that only who made them decides.
+    void aClassmatesBetterGamesNeverLetAPupilsEntryGo()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = classfolder(top, 01777);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        auto play = [&](const account *who, int score, const char *name) {
+            return runas(who, [&] { return int(rankstore::commit(file, 0, i16(score), rankfile::encodename(QString::fromLatin1(name)))); });
+        };
+        QCOMPARE(play(&aki, 10, "Aki"), int(outcome::stored));
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(play(&ben, 20, "Ben"), int(outcome::stored));
+        // Two days pass.
+        for (const QString &f : entries(d)) {
+            const QByteArray p = QFile::encodeName(d + QLatin1Char('/') + f);
+            struct stat st;
+            QVERIFY(::lstat(p.constData(), &st) == 0);
+            const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - 2 * 86400, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        }
+        QCOMPARE(play(&aki, 5, "Aki2"), int(outcome::pushedout));
+        QCOMPARE(play(&aki, 30, "Aki3"), int(outcome::stored));
+        QCOMPARE(runas(&ben, [&] {
+                     int left = 0;
+                     for (const QString &f : entries(d)) {
+                         struct stat st;
+                         const QByteArray p = QFile::encodeName(d + QLatin1Char('/') + f);
+                         if (::lstat(p.constData(), &st) == 0 && st.st_uid == ben.uid && f.endsWith(QLatin1String(".e")))
+                             left += ::unlink(p.constData()) == 0 ? 0 : 1;
+                     }
+                     return left;
+                 }), 0);
+        QCOMPARE(listof(file, 0), (QStringList{"Aki3:30", "Aki:10", ":0", ":0", ":0"}));
+    }
+
+    // One pupil's flood of 100 000 files, junk or valid-looking entries of
+    // his own, in a folder he may write: his classmates' reads and saves
+    // cost at most twice what they did before and never fail; his own save,
+    // where his folder is flooded, fails naming his files.
+    void aPupilsFloodCostsHisClassmatesNothing_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("his own folder, junk") << QStringLiteral("own") << false;
+        QTest::newRow("his own folder, valid-looking entries") << QStringLiteral("own") << true;
+        QTest::newRow("the folder of entries, junk") << QStringLiteral("entries") << false;
+        QTest::newRow("the folder of entries, valid-looking entries") << QStringLiteral("entries") << true;
+        QTest::newRow("the class folder, junk") << QStringLiteral("class") << false;
+    }
+    void aPupilsFloodCostsHisClassmatesNothing()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, valid);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        // A class of thirty, each with the eight entries a week of play
+        // leaves.
+        std::vector<account> room{ben, cho};
+        for (uid_t u = 61010; u < 61037; ++u) {
+            room.push_back(account{u, u, true});
+            QVERIFY(rankstore::admit(file, u));
+        }
+        for (int k = 0; k < 8; ++k)
+            for (const account &a : room)
+                QCOMPARE(runas(&a, [&] { return int(rankstore::commit(file, k % 4, 49, field("Mate      "))); }),
+                         int(outcome::stored));
+        int round = 0;
+        auto timed = [&](const account *who, bool save) {
+            return valueas(who, [&] {
+                QElapsedTimer t;
+                t.start();
+                rankfile::records r;
+                const bool ok = save ? rankstore::commit(file, 3, 50, field("Save      ")) == outcome::stored
+                                     : rankstore::read(file, r) && r[5].score > 0;
+                return ok ? t.nsecsElapsed() / 1000 : -1;
+            });
+        };
+        auto measure = [&](QList<qint64> &reads, QList<qint64> &saves) {
+            for (int k = 0; k < 5; ++k, ++round) {
+                reads << timed(k % 2 ? &cho : &ben, false);
+                saves << timed(k % 2 ? &cho : &ben, true);
+            }
+        };
+        QList<qint64> readsbefore, savesbefore, readsafter, savesafter;
+        measure(readsbefore, savesbefore);
+
+        const QString folder = where == QLatin1String("own") ? d + QStringLiteral("/accounts/61001")
+                               : where == QLatin1String("entries") ? d
+                                                                   : QFileInfo(file).path();
+        QElapsedTimer made;
+        made.start();
+        QCOMPARE(runas(&aki, [&] {
+                     const QByteArray entrybytes = rankentry::encode(forged(QStringLiteral("x"), 0, 50, field("Aki       "), 1));
+                     for (int i = 0; i < 100000; ++i) {
+                         const QString n = valid ? QStringLiteral("0%1.000000.1.00000000000000aa.pc.e").arg(1700000000 + i)
+                                                 : QStringLiteral("junk%1").arg(i);
+                         const QByteArray p = QFile::encodeName(folder + QLatin1Char('/') + n);
+                         const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                         if (fd < 0)
+                             return 1;
+                         const QByteArray b = valid ? rankentry::encode(forged(n, 0, 50, field("Aki       "), 1)) : entrybytes.left(1);
+                         const bool ok = ::write(fd, b.constData(), size_t(b.size())) == b.size();
+                         ::close(fd);
+                         if (!ok)
+                             return 1;
+                     }
+                     return 0;
+                 }), 0);
+        qInfo("100 000 files made in %lld ms", made.elapsed());
+        measure(readsafter, savesafter);
+        QVERIFY2(!readsafter.contains(-1) && !savesafter.contains(-1), "a classmate's read or save failed");
+        const qint64 rb = median(readsbefore), ra = median(readsafter), sb = median(savesbefore), sa = median(savesafter);
+        qInfo("a classmate's read %lld us before, %lld us after; save %lld us before, %lld us after", rb, ra, sb, sa);
+        // Twice, and a millisecond for a busy machine's noise.
+        QVERIFY2(ra <= 2 * rb + 1000, qPrintable(QStringLiteral("read %1 -> %2 us").arg(rb).arg(ra)));
+        QVERIFY2(sa <= 2 * sb + 1000, qPrintable(QStringLiteral("save %1 -> %2 us").arg(sb).arg(sa)));
+
+        // His own save: where his folder is flooded, refused, naming him.
+        const qint64 own = valueas(&aki, [&] {
+            rankstore::failure why;
+            const outcome o = rankstore::commit(file, 2, 49, field("Aki       "), &why);
+            return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") ? 1 : 2;
+        });
+        QCOMPARE(own, where == QLatin1String("own") ? 1 : 0);
     }
 
     // A folder named by the teacher that is empty (the mount point of a file

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <limits>
@@ -45,12 +47,21 @@ using rankstore::outcome;
 // sshfs words a link or an O_EXCL create that met another client's.
 std::function<void(const char *to)> linkrace;
 
+// While set, rename() and link() (the commit points) run this instead; it
+// returns what they would, or 1 to go on to the real one.
+std::function<int(const char *from, const char *to)> renamehook;
+
 } // namespace
 
 extern "C" int link(const char *from, const char *to)
 {
     using real = int (*)(const char *, const char *);
     static const real next = reinterpret_cast<real>(::dlsym(RTLD_NEXT, "link"));
+    if (renamehook) {
+        const int r = renamehook(from, to);
+        if (r != 1)
+            return r;
+    }
     if (linkrace) {
         linkrace(to);
         struct stat st;
@@ -63,10 +74,6 @@ extern "C" int link(const char *from, const char *to)
 }
 
 namespace {
-
-// While set, rename() runs this instead; it returns what rename would, or 1
-// to go on to the real one.
-std::function<int(const char *from, const char *to)> renamehook;
 
 int realrename(const char *from, const char *to)
 {
@@ -86,6 +93,8 @@ extern "C" int rename(const char *from, const char *to)
     }
     return realrename(from, to);
 }
+
+
 
 namespace {
 
@@ -610,6 +619,9 @@ private slots:
 
     // Root may write any file, but its save keeps the file's owner, group and
     // mode: a read-only list stays read-only, a group's list the group's.
+    // The list is put in place whole: whoever had the old one open (an
+    // earlier version reads it record by record) reads it to its end as it
+    // was.
     void aSaveByRootKeepsTheFilesOwnerGroupAndMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -632,7 +644,9 @@ private slots:
         write(path, earlierfile(strangetail()));
         QVERIFY(::chown(QFile::encodeName(path).constData(), uid_t(owner), gid_t(group)) == 0);
         QVERIFY(setmode(path, mode));
-        const ino_t file = inodeof(path);
+        QFile open(path);
+        QVERIFY(open.open(QIODevice::ReadOnly));
+        QCOMPARE(open.read(12), recordof(earlierfile(strangetail()), 1));
 
         QCOMPARE(rewrite(path, 49), outcome::stored);
         QCOMPARE(readof(path)[0].score, i16(49));
@@ -641,7 +655,7 @@ private slots:
         QCOMPARE(reset(path), outcome::stored);
         QCOMPARE(contents(path), afterreset(record(field("record 21 "), 1234)));
         QCOMPARE(infoof(path), (fileinfo{uid_t(owner), gid_t(group), mode}));
-        QCOMPARE(inodeof(path), file);
+        QCOMPARE(open.readAll(), earlierfile(strangetail()).mid(12));
         QCOMPARE(entries(dir.path()), listandentries);
     }
 
@@ -650,7 +664,8 @@ private slots:
     // happened to make them: the list with the folder's write bits, the
     // folder of entries with the folder's own mode, every entry readable by
     // all and written by none. In a folder only its owner may write, the
-    // umask 022 holds. They are made once and then stay the same files.
+    // umask 022 holds. The folder is made once and stays; the list keeps its
+    // mode when a save puts a new one in its place.
     void theFilesMadeInASharedFolderServeEveryoneTheFolderLetsWrite_data()
     {
         QTest::addColumn<int>("foldermode");
@@ -682,10 +697,9 @@ private slots:
         QCOMPARE(infoof(d).mode, foldermode);
         for (const QString &e : entries(d))
             QCOMPARE(infoof(QDir(d).filePath(e)).mode, 0444);
-        const ino_t list = inodeof(path), folder = inodeof(d);
+        const ino_t folder = inodeof(d);
         QCOMPARE(reset(path), outcome::stored);
         QCOMPARE(rewrite(path, 30), outcome::stored);
-        QCOMPARE(inodeof(path), list);
         QCOMPARE(inodeof(d), folder);
         QCOMPARE(infoof(path).mode, filemode);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral(".lock")));
@@ -1240,6 +1254,69 @@ private slots:
         QCOMPARE(listof(path, 0).first(), QStringLiteral(":0"));
     }
 
+    // Another account's file at the very name a save publishes under (a
+    // pupil who learnt it): the save is stored only under a name of its own,
+    // taking a fresh one; where every name it takes is taken first, it is
+    // refused, naming the folder and the account in the way, and nothing of
+    // the pupil's counts for the classmate.
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("times");
+        for (const char *p : {"a 1-byte file", "a folder", "an entry of his own"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, once").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1;
+            QTest::newRow(qPrintable(QStringLiteral("%1, every time").arg(QLatin1String(p)))) << QString::fromLatin1(p) << 1000;
+        }
+    }
+    void aNameAnotherAccountTookIsGivenUpForAFreshOne()
+    {
+        QFETCH(QString, plant);
+        QFETCH(int, times);
+        if (::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(rankstore::prepare(path));
+        QVERIFY(setmode(path + QStringLiteral(".d"), 01777));
+        int planted = 0;
+        linkrace = [&](const char *to) {
+            const QString t = QFile::decodeName(to);
+            if (!t.endsWith(QLatin1String(".e")) || planted >= times)
+                return;
+            ++planted;
+            if (plant == QLatin1String("a folder")) {
+                ::mkdir(to, 0755);
+            } else {
+                rankentry::entry e;
+                e.file = QFileInfo(t).fileName();
+                e.range = 0;
+                e.score = 50;
+                e.name = field("Aki       ");
+                write(t, plant == QLatin1String("a 1-byte file") ? QByteArray("x") : rankentry::encode(e));
+            }
+            ::lchown(to, aki.uid, aki.gid);
+        };
+        rankstore::failure why;
+        const outcome done = rankstore::commit(path, 0, 49, field("Ben       "), &why);
+        linkrace = nullptr;
+        const QStringList list = listof(path, 0);
+        if (times == 1) {
+            QCOMPARE(done, outcome::stored);
+            QCOMPARE(planted, 1);
+            QVERIFY2(list.contains(QStringLiteral("Ben:49")), qPrintable(list.join(u' ')));
+            return;
+        }
+        QCOMPARE(done, outcome::failed);
+        QVERIFY(planted > 1);
+        QCOMPARE(why.error, EEXIST);
+        QCOMPARE(why.folder, dir.path());
+        QCOMPARE(why.owner, QStringLiteral("61001"));
+        QVERIFY(why.blocker.startsWith(path + QStringLiteral(".d/")));
+        QVERIFY(!list.contains(QStringLiteral("Ben:49")));
+        QVERIFY(temporaries(path).isEmpty());
+    }
+
     // A network client words "another computer made that name first" as
     // EPERM (sshfs does, for a link and an O_EXCL create): the store takes it
     // for the race it is, so the base made at that moment by another
@@ -1298,6 +1375,86 @@ private slots:
         write(path, uptodate);
         QVERIFY(rankstore::refresh(path));
         QCOMPARE(contents(path), uptodate);
+    }
+
+    // What killed saves left (temporary files) goes with the next save once
+    // it is a day old, and only then: a younger one may be a save still on
+    // its way. Another account's in a sticky folder stays, as it must.
+    void aKilledSavesLitterGoesAfterADay_data()
+    {
+        QTest::addColumn<qint64>("age"); // seconds
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("this account's, two days old") << qint64(2 * 86400) << false << true;
+        QTest::newRow("this account's, an hour old") << qint64(3600) << false << false;
+        QTest::newRow("another account's in a sticky folder, two days old") << qint64(2 * 86400) << true << false;
+    }
+    void aKilledSavesLitterGoesAfterADay()
+    {
+        QFETCH(qint64, age);
+        QFETCH(bool, others);
+        QFETCH(bool, goes);
+        if (others && ::geteuid() != 0)
+            QSKIP("only root can make a file of another account's");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        QCOMPARE(commitas(path, 0, 30, QStringLiteral("Aki")), outcome::stored);
+        const QString d = path + QStringLiteral(".d");
+        QVERIFY(setmode(dir.path(), 01777) && setmode(d, 01777) && setmode(path, 0666));
+        const QString left = d + QStringLiteral("/tmp.0123456789abcdef");
+        write(left, "half a save");
+        if (others)
+            QVERIFY(giveto(left, aki.uid, aki.gid));
+        const QByteArray p = QFile::encodeName(left);
+        struct stat st;
+        QVERIFY(::lstat(p.constData(), &st) == 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - age, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+        if (others) {
+            // Root may remove anything: the save is made as a classmate.
+            QCOMPARE(as(ben, [&] { return QByteArray::number(int(rankstore::commit(path, 0, 40, field("Ben       ")))); }),
+                     QByteArray::number(int(outcome::stored)));
+        } else {
+            QCOMPARE(commitas(path, 0, 40, QStringLiteral("Ben")), outcome::stored);
+        }
+        QCOMPARE(QFileInfo::exists(left), !goes);
+        QCOMPARE(temporaries(path).size(), goes ? 0 : 1);
+    }
+
+    // A list put over tovak.rnk by hand (a teacher's old copy, a pupil's
+    // edit) is never taken in silently: the store writes the list again from
+    // its entries and says that places no game saved were found, naming the
+    // list's owner, so that the teacher restores a list with restore().
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain_data()
+    {
+        QTest::addColumn<QByteArray>("copy"); // records 1..20
+        QTest::addColumn<bool>("told");
+        QByteArray teachers, stale;
+        for (int s = 0; s < 20; ++s) {
+            teachers += record(s == 0 ? field("Old copy  ") : spaces(), s == 0 ? 44 : 0);
+            stale += recordof(earlierfile(blanktail()), s + 1);
+        }
+        QTest::newRow("a teacher's copy of another term") << teachers << true;
+        QTest::newRow("the list as it was before a save") << stale << false;
+    }
+    void aListPutOverTheFileByHandIsToldAndWrittenAgain()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QCOMPARE(commitas(path, 3, 45, QStringLiteral("Aki")), outcome::stored);
+        const QByteArray stored = contents(path);
+        write(path, copy + stored.mid(copy.size()));
+        rankstore::failure why;
+        QCOMPARE(rankstore::refresh(path, &why), !told);
+        QCOMPARE(contents(path), stored);
+        if (told) {
+            QCOMPARE(why.error, EEXIST);
+            QCOMPARE(why.blocker, path);
+            QCOMPARE(why.owner, QStringLiteral("root"));
+        }
     }
 
     // A base someone removed after commits stood is not taken in again from
@@ -1425,9 +1582,135 @@ private slots:
         }
     }
 
-    // One account's term of play: hundreds of commits leave only the files
-    // that can still change a list, and the lists hold the best five of all
-    // of them, a later equal score above an earlier one.
+    // A restore puts a whole list in place of the class list, after the list
+    // as it was has gone to the backup; every entry before it, a pupil's
+    // forged top counter among them, is gone from the lists, and games after
+    // it go onto the restored list. Only who may reset may restore.
+    void aRestorePutsAWholeListInPlaceAfterItsBackup_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<int>("done");
+        QTest::newRow("the teacher, with a backup") << QStringLiteral("teacher") << true << int(outcome::stored);
+        QTest::newRow("root, without a backup") << QStringLiteral("root") << false << int(outcome::stored);
+        QTest::newRow("a pupil") << QStringLiteral("ben") << true << int(outcome::refused);
+    }
+    void aRestorePutsAWholeListInPlaceAfterItsBackup()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, backup);
+        QFETCH(int, done);
+        if (::geteuid() != 0)
+            QSKIP("only root can run a restore as other accounts");
+        QTemporaryDir top;
+        const QString folder = classfolder(top, 03775, teacher.uid, classgroup);
+        QVERIFY(!folder.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(giveto(path, 0, classgroup) && setmode(path, 0664));
+        QCOMPARE(as(aki, [&] { return QByteArray::number(int(rankstore::commit(path, 1, 45, field("Aki       ")))); }),
+                 QByteArray::number(int(outcome::stored)));
+        // Ben forges an entry with the top counter.
+        QCOMPARE(as(ben, [&] {
+                     rankentry::entry e;
+                     e.counter = std::numeric_limits<quint64>::max();
+                     e.file = QStringLiteral("09000000000.000000.1.00000000000000bb.pc.e");
+                     e.range = 1;
+                     e.score = 50;
+                     e.name = field("Forged    ");
+                     QFile f(path + QStringLiteral(".d/") + e.file);
+                     return QByteArray::number(f.open(QIODevice::WriteOnly) && f.write(rankentry::encode(e)) > 0);
+                 }),
+                 QByteArray("1"));
+        const QByteArray before = rankfile::compose(readof(path));
+        QVERIFY(before.contains("Forged"));
+
+        // The list to restore: a teacher's copy, 240 bytes (four lists).
+        QByteArray copy;
+        for (int s = 0; s < 20; ++s)
+            copy += record(s == 5 ? field("Kept      ") : spaces(), s == 5 ? 33 : 0);
+        const QString saved = top.filePath(QStringLiteral("saved.rnk"));
+        QVERIFY(setmode(top.path(), 0777));
+        auto run = [&](const std::function<QByteArray()> &job) {
+            return who == QLatin1String("root") ? job() : as(who == QLatin1String("ben") ? ben : teacher, job);
+        };
+        const QByteArray said = run([&] {
+            rankstore::failure why;
+            const outcome o = rankstore::restore(path, copy, backup ? saved : QString(), &why);
+            return QStringLiteral("%1 %2").arg(int(o)).arg(why.error).toUtf8();
+        });
+        if (done != int(outcome::stored)) {
+            QCOMPARE(said, QStringLiteral("%1 %2").arg(done).arg(EPERM).toUtf8());
+            QVERIFY(!QFileInfo::exists(saved));
+            QCOMPARE(rankfile::compose(readof(path)), before);
+            return;
+        }
+        QCOMPARE(said, QStringLiteral("%1 0").arg(done).toUtf8());
+        QCOMPARE(QFileInfo::exists(saved), backup);
+        if (backup)
+            QCOMPARE(contents(saved), before);
+        QCOMPARE(listof(path, 1), (QStringList{"Kept:33", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(listof(path, 2), (QStringList{":0", ":0", ":0", ":0", ":0"}));
+        QCOMPARE(contents(path).left(240), copy);
+        QCOMPARE(as(aki, [&] { return QByteArray::number(int(rankstore::commit(path, 1, 33, field("After     ")))); }),
+                 QByteArray::number(int(outcome::stored)));
+        QCOMPARE(listof(path, 1), (QStringList{"After:33", "Kept:33", ":0", ":0", ":0"}));
+    }
+
+    // Where each place came from: the list as found, a game of an account
+    // on its computer at its time, or a file whose name's time is far from
+    // when it was written (made by hand).
+    void detailsNameWhereEachPlaceCameFrom()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can commit as other accounts");
+        QTemporaryDir top;
+        const QString folder = classfolder(top, 03775, 0, classgroup);
+        QVERIFY(!folder.isEmpty());
+        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
+        write(path, earlierfile(blanktail()));
+        QVERIFY(giveto(path, 0, classgroup) && setmode(path, 0664));
+        const qint64 start = QDateTime::currentSecsSinceEpoch();
+        QCOMPARE(as(aki, [&] { return QByteArray::number(int(rankstore::commit(path, 1, 45, field("Aki       ")))); }),
+                 QByteArray::number(int(outcome::stored)));
+        QCOMPARE(as(ben, [&] {
+                     rankentry::entry e;
+                     e.counter = 1;
+                     e.file = QStringLiteral("01000000000.000000.1.00000000000000bb.pc.e");
+                     e.range = 1;
+                     e.score = 46;
+                     e.name = field("Ben       ");
+                     QFile f(path + QStringLiteral(".d/") + e.file);
+                     return QByteArray::number(f.open(QIODevice::WriteOnly) && f.write(rankentry::encode(e)) > 0);
+                 }),
+                 QByteArray("1"));
+        rankfile::records out;
+        QList<rankstore::origin> from;
+        QVERIFY(rankstore::details(path, out, from));
+        QCOMPARE(from.size(), 20);
+        QCOMPARE(rankfile::compose(out), rankfile::compose(readof(path)));
+        // Range 1: Ben 46 (by hand), Aki 45, then Ken 44 of the list as found.
+        QCOMPARE(out[5].name, field("Ben       "));
+        QCOMPARE(from[5].from, rankstore::origin::foreign);
+        QCOMPARE(from[5].account, QStringLiteral("61002"));
+        QCOMPARE(from[6].from, rankstore::origin::game);
+        QCOMPARE(from[6].account, QStringLiteral("61001"));
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        QCOMPARE(from[6].host, QString::fromLatin1(host).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]"))).left(40));
+        QVERIFY(from[6].time.isValid() && qAbs(from[6].time.toSecsSinceEpoch() - start) < 60);
+        QCOMPARE(from[6].time.timeSpec(), Qt::UTC);
+        QCOMPARE(out[7].name, field("Ken       "));
+        for (int s : {0, 7, 19}) {
+            QCOMPARE(from[s].from, rankstore::origin::base);
+            QVERIFY(from[s].account.isEmpty() && from[s].host.isEmpty() && !from[s].time.isValid());
+        }
+    }
+
+    // One account's term of play, a game an hour: hundreds of commits leave
+    // only the files that can still change a list or that let another go
+    // less than a day ago, and the lists hold the best five of all of them,
+    // a later equal score above an earlier one.
     void aTermOfPlayLeavesAFewFilesAndTheBestFiveOfAll()
     {
         QTemporaryDir dir;
@@ -1442,6 +1725,14 @@ private slots:
             const outcome done = commitas(path, range, score, name);
             const bool fits = rankfile::place(all, range, i16(score), rankfile::encodename(name)) >= 0;
             QCOMPARE(done, fits ? outcome::stored : outcome::pushedout);
+            // An hour passes.
+            for (const QString &f : entries(path + QStringLiteral(".d"))) {
+                const QByteArray p = QFile::encodeName(path + QStringLiteral(".d/") + f);
+                struct stat st;
+                QVERIFY(::lstat(p.constData(), &st) == 0);
+                const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec - 3600, st.st_mtim.tv_nsec}};
+                QVERIFY(::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+            }
         }
         const auto now = readof(path);
         for (int s = 0; s < 20; ++s)
