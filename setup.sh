@@ -27,13 +27,14 @@ if [ "$mode" = test ]; then
   # name and for other accounts; for the file-server tests, a Samba and an SSH
   # server and their FUSE clients (rclone's caches writes), network
   # namespaces, nftables to cut a computer's link and socat to hold up what
-  # it sends; a blind pupil's
-  # desktop: the Orca screen reader, speech-dispatcher and espeak-ng's Japanese
-  # voice, and the locale data the test makes ja_JP.UTF-8 from.
+  # it sends; a blind pupil's desktop: the Orca screen reader,
+  # speech-dispatcher and espeak-ng's Japanese voice, and the locale data the
+  # test makes ja_JP.UTF-8 from; man to show
+  # the manual page as a teacher sees it.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
              samba smbnetfs sshfs rclone fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
-             orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales)
+             orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales man-db)
 fi
 
 # The test command leaves the machine's services as it found them: what is

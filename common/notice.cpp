@@ -119,6 +119,19 @@ notice cannotsavehere(const QString &folder, const QString &reason)
                    QStringLiteral(u"保存できません"));
 }
 
+notice notingroup(const QString &folder, const QString &group, bool listed)
+{
+    const QString remedy =
+        listed ? QStringLiteral(u"このアカウントはクラスのグループ「%1」に入りましたが，ログインしなおすまで保存できません。") + cr
+                     + QStringLiteral(u"いったんログアウトして，もう一度ログインしてください。")
+               : QStringLiteral(u"このアカウントは，クラスのグループ「%1」に入っていません。") + cr
+                     + QStringLiteral(u"先生にたのんで，このアカウントをグループに入れてもらい，いったんログアウトして，"
+                                      u"もう一度ログインしてください。");
+    return exclaim(QStringLiteral(u"この成績一覧には保存できません。") + cr + QStringLiteral(u"今回の名前と得点は記録されません。")
+                       + cr + remedy.arg(group) + cr + QStringLiteral(u"フォルダー：") + folder,
+                   QStringLiteral(u"保存できません"));
+}
+
 notice resetrefused(const QString &folder)
 {
     return exclaim(QStringLiteral(u"クラスで使う成績一覧を消去できるのは，先生（フォルダーの持ち主）だけです。") + cr

@@ -49,6 +49,10 @@ notice cannotread(const QString &folder, const QString &reason);
 // When the ranking window opens, before a name is typed: this place cannot
 // store the score.
 notice cannotsavehere(const QString &folder, const QString &reason);
+// The same, where the account is not in the class folder's group: the
+// remedy. listed: the group already names the account, which only a new
+// login brings into the running session.
+notice notingroup(const QString &folder, const QString &group, bool listed);
 // A pupil's 初期化 in a class folder: only the folder's owner or root may.
 notice resetrefused(const QString &folder);
 // The file server did not answer within the deadline: while the list was

@@ -2,10 +2,17 @@
 
 #include "numtext.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 static_assert(rankslots == rankfile::savedslots);
 
@@ -32,6 +39,30 @@ told report(const char *what, const rankstore::listfile &list, const rankstore::
     return {why.folder.isEmpty() ? QFileInfo(list.path).absolutePath() : why.folder, reason};
 }
 
+// Whether this account cannot write folder for want of its group: a folder
+// its group may write, whose group the process is not in. group: its name;
+// listed: the group file names the account already, so that only a new
+// login is missing.
+bool notingroup(const QString &folder, QString &group, bool &listed)
+{
+    struct stat st;
+    const uid_t me = ::geteuid();
+    if (me == 0 || ::stat(QFile::encodeName(folder).constData(), &st) != 0 || !(st.st_mode & S_IWGRP)
+        || st.st_uid == me || ::getegid() == st.st_gid)
+        return false;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> mine(size_t(std::max(n, 0)));
+    if (n < 0 || ::getgroups(n, mine.data()) != n || std::find(mine.begin(), mine.end(), st.st_gid) != mine.end())
+        return false;
+    const struct group *gr = ::getgrgid(st.st_gid);
+    group = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid);
+    listed = false;
+    const struct passwd *pw = ::getpwuid(me);
+    for (char **m = gr ? gr->gr_mem : nullptr; pw && m && *m; ++m)
+        listed = listed || std::strcmp(*m, pw->pw_name) == 0;
+    return true;
+}
+
 // What the load's file work hands back to the window's thread.
 struct loadresult {
     rankstore::listfile list;
@@ -40,6 +71,8 @@ struct loadresult {
     rankstore::failure readwhy;
     bool writable = false;
     rankstore::failure writewhy;
+    QString group; // not writable for want of this group
+    bool listed = false;
     bool mayreset = true;
 };
 
@@ -87,6 +120,8 @@ void ranking::loadranking()
             rankstore::create(l);
             result->read = rankstore::read(l, result->table, &result->readwhy);
             result->writable = rankstore::writable(l, &result->writewhy);
+            if (!result->writable && (result->writewhy.error == EACCES || result->writewhy.error == EPERM))
+                notingroup(QFileInfo(l.path).absolutePath(), result->group, result->listed);
             // Another computer's last save may not have seen a commit of
             // the same moment: the list file catches up at the next view.
             if (result->read && result->writable)
@@ -126,7 +161,8 @@ void ranking::loadranking()
                 box.show(asked ? notes::cannotsavehere(t.folder, t.reason) : notes::cannotread(t.folder, t.reason));
             } else if (asked && !maysave) {
                 const told t = report("checking the rankings", list, result->writewhy);
-                box.show(notes::cannotsavehere(t.folder, t.reason));
+                box.show(result->group.isEmpty() ? notes::cannotsavehere(t.folder, t.reason)
+                                                 : notes::notingroup(t.folder, result->group, result->listed));
             }
         });
 }

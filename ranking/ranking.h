@@ -25,7 +25,9 @@
 // Notices: a read that failed, notes::cannotread (folder, reason), or
 // notes::cannotsavehere when a score waited for its name; a place where the
 // score could not be saved, notes::cannotsavehere before a name is typed
-// (no name is asked for then, and the rows show the list as stored); a commit or reset that failed,
+// (no name is asked for then, and the rows show the list as stored), or
+// notes::notingroup where the account is not in the class folder's group
+// (the remedy: the teacher adds it, then a new login); a commit or reset that failed,
 // notes::cannotsave or notes::cannotreset (folder, reason, and a line to
 // standard error); a commit whose score the list no longer has a place for,
 // notes::pushedout; a reset in a class folder by a pupil, notes::resetrefused;
@@ -75,6 +77,9 @@ public:
     bool pending() const;
     // True while a load, commit or reset runs its file work.
     bool saving() const;
+    // From the load's file work: whether this account may reset here (in a
+    // class folder, only the folder's owner or root); true until then.
+    bool mayreset() const { return reseter; }
     // The name of a slot as the list shows it: up to its first zero character.
     QString shownname(int slot) const;
 

@@ -9,6 +9,7 @@
 #include "rankwindow.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -297,6 +298,21 @@ inline QByteArray zerorecords(int n)
 // Runs job in a child process as the account uid:gid (umask 022, in the
 // class's group 61000; the caller must be root) and hands back what it
 // returned; "no child" when the child could not become it or died.
+// A class folder as the teacher's set-up leaves it, in top (made passable
+// to everyone): root:group 3775, its list root:group 0664 holding bytes.
+// The list's path, or empty when a step failed.
+inline QString makeclassfolder(const QString &top, gid_t group, const QByteArray &bytes)
+{
+    const QString folder = top + QStringLiteral("/class"), list = folder + QStringLiteral("/tovak.rnk");
+    QFile f(list);
+    const bool made = ::chmod(QFile::encodeName(top).constData(), 0755) == 0 && QDir().mkdir(folder)
+                      && ::chown(QFile::encodeName(folder).constData(), 0, group) == 0
+                      && ::chmod(QFile::encodeName(folder).constData(), 03775) == 0 && f.open(QIODevice::WriteOnly)
+                      && f.write(bytes) == bytes.size() && f.flush()
+                      && ::fchown(f.handle(), 0, group) == 0 && ::fchmod(f.handle(), 0664) == 0;
+    return made ? list : QString();
+}
+
 inline QByteArray asaccount(uid_t uid, gid_t gid, const std::function<QByteArray()> &job)
 {
     int out[2];

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
@@ -247,6 +248,52 @@ private slots:
     // Read by a screen reader, each row of the lists is one line of rank,
     // name and points; the name box, when there is one, says what it is for
     // and its row reads each typed letter at once.
+    // In a class folder 初期化 is the teacher's: to a pupil it shows as
+    // unavailable once the list is read, with the reason on hover and for
+    // the screen reader; to root (as to the folder's owner) it is there.
+    void resetInAClassFolderIsShownUnavailableToAPupilWithTheReason_data()
+    {
+        QTest::addColumn<uid_t>("uid");
+        QTest::addColumn<bool>("may");
+        QTest::newRow("a pupil of the group") << uid_t(61002) << false;
+        QTest::newRow("root") << uid_t(0) << true;
+    }
+    void resetInAClassFolderIsShownUnavailableToAPupilWithTheReason()
+    {
+        QFETCH(uid_t, uid);
+        QFETCH(bool, may);
+        if (::geteuid() != 0)
+            QSKIP("only root can open the window as a pupil of a class folder");
+        const gid_t group = 61000;
+        ranked r;
+        const QString list = makeclassfolder(r.dir.path(), group, record(field("Top       "), 30));
+        QVERIFY(!list.isEmpty());
+        r.folder = QFileInfo(list).path();
+        // The whole process as the pupil, its file thread included, while
+        // the window is open.
+        const gid_t groups[] = {group};
+        QVERIFY(::setgroups(1, groups) == 0 && ::setegid(uid ? group : 0) == 0 && ::seteuid(uid) == 0);
+        bool opened = true;
+        try {
+            r.open();
+        } catch (const std::exception &) {
+            opened = false;
+        }
+        const bool back = ::seteuid(0) == 0 && ::setegid(0) == 0 && ::setgroups(0, nullptr) == 0;
+        QVERIFY(back);
+        QVERIFY(opened);
+        QPushButton *reset = r.button(QStringLiteral("Command2"));
+        const QString reason = may ? QString() : QStringLiteral(u"クラスで使う成績一覧を初期化できるのは，先生（フォルダーの持ち主）だけです。");
+        QCOMPARE(reset->isEnabled(), may);
+        QCOMPARE(reset->toolTip(), reason);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(reset);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral(u"初期化"));
+        QCOMPARE(a->text(QAccessible::Description), reason);
+        QCOMPARE(bool(a->state().disabled), !may);
+        QCOMPARE(r.text(QStringLiteral("namae(0)")), QStringLiteral("Top       "));
+    }
+
     void theReaderReadsTheListsRowByRowAndTheNameBeingEntered_data()
     {
         QTest::addColumn<int>("lastscore");

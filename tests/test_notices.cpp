@@ -61,6 +61,10 @@ notice named(const QString &which)
         return notes::cannotread(u"/srv/tovak"_s, u"フォルダーがありません"_s);
     if (which == "cannot save here"_L1)
         return notes::cannotsavehere(u"/srv/tovak"_s, u"書き込みが許可されていません"_s);
+    if (which == "not in the group"_L1)
+        return notes::notingroup(u"/srv/tovak"_s, u"students"_s, false);
+    if (which == "in the group, not yet logged in again"_L1)
+        return notes::notingroup(u"/srv/tovak"_s, u"students"_s, true);
     if (which == "reset refused"_L1)
         return notes::resetrefused(u"/srv/tovak"_s);
     if (which == "no answer"_L1)
@@ -202,6 +206,14 @@ private slots:
         QTest::newRow("told before the name that nothing can be saved")
             << "cannot save here"
             << u"この成績一覧には保存できません。\r今回の名前と得点は記録されません。\rフォルダー：/srv/tovak\r理由：書き込みが許可されていません"_s
+            << u"保存できません"_s << excl << ok << okbutton;
+        QTest::newRow("told before the name that the account is not in the class's group")
+            << "not in the group"
+            << u"この成績一覧には保存できません。\r今回の名前と得点は記録されません。\rこのアカウントは，クラスのグループ「students」に入っていません。\r先生にたのんで，このアカウントをグループに入れてもらい，いったんログアウトして，もう一度ログインしてください。\rフォルダー：/srv/tovak"_s
+            << u"保存できません"_s << excl << ok << okbutton;
+        QTest::newRow("told that the group counts from the next login")
+            << "in the group, not yet logged in again"
+            << u"この成績一覧には保存できません。\r今回の名前と得点は記録されません。\rこのアカウントはクラスのグループ「students」に入りましたが，ログインしなおすまで保存できません。\rいったんログアウトして，もう一度ログインしてください。\rフォルダー：/srv/tovak"_s
             << u"保存できません"_s << excl << ok << okbutton;
         QTest::newRow("a pupil's reset of the class list")
             << "reset refused"

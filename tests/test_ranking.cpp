@@ -840,6 +840,48 @@ private slots:
         QCOMPARE(said, QByteArray("0 1 0 45 1 1"));
     }
 
+    // A pupil not in the class folder's group (not added, or added but not
+    // logged in again) is told the remedy when the window opens; a pupil in
+    // the group saves.
+    void aPupilOutsideTheClassGroupIsToldTheRemedy_data()
+    {
+        QTest::addColumn<gid_t>("group"); // the folder's; the pupil is in 61000 only
+        QTest::addColumn<bool>("told");
+        QTest::newRow("not in the folder's group") << gid_t(61005) << true;
+        QTest::newRow("in it") << gid_t(61000) << false;
+    }
+    void aPupilOutsideTheClassGroupIsToldTheRemedy()
+    {
+        QFETCH(gid_t, group);
+        QFETCH(bool, told);
+        if (::geteuid() != 0)
+            QSKIP("only root can run the window as a pupil in a class folder");
+        QTemporaryDir top;
+        const QString path = makeclassfolder(top.path(), group, earlierfile(blanktail()));
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
+        QVERIFY(rankstore::prepare(path));
+        for (const QString &made : {path + QStringLiteral(".d"), path + QStringLiteral(".d/base")})
+            QVERIFY(::chown(QFile::encodeName(made).constData(), 0, group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path + QStringLiteral(".d")).constData(), 03775) == 0);
+        const struct group *gr = ::getgrgid(group);
+        const QString name = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(group);
+        const QByteArray said = aspupil([&] {
+            fakerankwindow window;
+            scriptednotices box;
+            Module1 shared;
+            syncwork work;
+            shared.lastscore = 45;
+            ranking r(window, box, shared, work, rankstore::listfile(path, true));
+            r.loadranking();
+            return QStringLiteral("%1 %2")
+                .arg(r.pending())
+                .arg(box.seen == QList<notice>{notes::notingroup(folder, name, false)})
+                .toUtf8();
+        });
+        QCOMPARE(said, told ? QByteArray("0 1") : QByteArray("1 0"));
+    }
+
     // In a class folder 初期化 is the teacher's: a pupil gets a notice saying
     // so, no question, nothing erased; root (or the folder's owner) is
     // asked and the lists are blanked.
@@ -848,14 +890,9 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("only root can run the window as a pupil in a class folder");
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
-        const QString folder = top.filePath(QStringLiteral("class"));
-        QVERIFY(QDir().mkdir(folder));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 61000) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03775) == 0);
-        const QString path = QDir(folder).filePath(QStringLiteral("tovak.rnk"));
-        write(path, earlierfile(blanktail()));
-        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, 61000) == 0 && ::chmod(QFile::encodeName(path).constData(), 0664) == 0);
+        const QString path = makeclassfolder(top.path(), 61000, earlierfile(blanktail()));
+        QVERIFY(!path.isEmpty());
+        const QString folder = QFileInfo(path).path();
         QVERIFY(rankstore::prepare(path));
         QVERIFY(::chown(QFile::encodeName(path + QStringLiteral(".d")).constData(), 0, 61000) == 0);
 

@@ -15,8 +15,9 @@ tovak_test(test_bell GUI SOURCES test_bell.cpp LIBS ui PkgConfig::GIO)
 # without a display.
 tovak_test(test_commandline SOURCES test_commandline.cpp LIBS commandline)
 target_compile_definitions(test_commandline PRIVATE TOVAK="$<TARGET_FILE:tovak>" RANKWRITER="$<TARGET_FILE:rankwriter>"
-                                                 TOVAK_VERSION="${PROJECT_VERSION}")
-add_dependencies(test_commandline tovak rankwriter)
+                                                 TOVAK_VERSION="${PROJECT_VERSION}"
+                                                 MANPAGE="${CMAKE_BINARY_DIR}/ui/tovak.1")
+add_dependencies(test_commandline tovak rankwriter manpage)
 # Every text's contrast in the high-contrast look, read from rendered pixels.
 tovak_test(test_contrast GUI SOURCES test_contrast.cpp fakes.h windowset.h findcontrol.h LIBS ui PkgConfig::GIO)
 # A question's countdown under extra time, in real time on the screen (44 s).

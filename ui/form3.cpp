@@ -80,7 +80,7 @@ void Form3::load()
 void Form3::busy(bool on)
 {
     ui.Command1->setEnabled(!on);
-    ui.Command2->setEnabled(!on);
+    ui.Command2->setEnabled(!on && listed_ && tables.mayreset());
     ui.Text1->setReadOnly(on);
     if (on)
         setCursor(Qt::BusyCursor);
@@ -115,7 +115,13 @@ void Form3::loaded()
         ui.jikan1[i] = row(ui.jikan1[0], i);
         ui.jikan1[i]->setText(plainnum(shared.yourbest[r][i]));
     }
-    ui.Command2->setEnabled(true);
+    // A pupil in a class folder sees at once that 初期化 is the teacher's,
+    // on hover and through the screen reader, rather than after a click.
+    const bool reset = tables.mayreset();
+    const QString why = reset ? QString() : QStringLiteral(u"クラスで使う成績一覧を初期化できるのは，先生（フォルダーの持ち主）だけです。");
+    ui.Command2->setEnabled(reset);
+    ui.Command2->setToolTip(why);
+    ui.Command2->setAccessibleDescription(why);
     unsetCursor();
     listed_ = true;
     // The player can type the name at once, or leave with Enter on "戻る".

@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "look.h"
 #include "messagebox.h"
+#include "nodisplay.h"
 #include "module1.h"
 #include "quiet.h"
 #include "randomsource.h"
@@ -13,6 +14,7 @@
 #include "ranking.h"
 #include "rankplace.h"
 #include "settings.h"
+#include "teacher.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -73,11 +75,29 @@ int main(int argc, char *argv[])
         return say(line);
     case commandline::printrankings: {
         QCoreApplication core(argc, argv);
+        if (line.details)
+            return teacher::details(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
         return printrankings(QCoreApplication::applicationDirPath(), line.folder, ranking::deadlinems);
     }
     case commandline::setupclass: {
         QCoreApplication core(argc, argv);
         return setupclass(line);
+    }
+    case commandline::useclass: {
+        QCoreApplication core(argc, argv);
+        return pointatclass(line);
+    }
+    case commandline::newterm: {
+        QCoreApplication core(argc, argv);
+        return teacher::newterm(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
+    }
+    case commandline::backup: {
+        QCoreApplication core(argc, argv);
+        return teacher::backup(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
+    }
+    case commandline::restore: {
+        QCoreApplication core(argc, argv);
+        return teacher::restore(line, QCoreApplication::applicationDirPath(), ranking::deadlinems);
     }
     case commandline::play:
         break;
@@ -94,7 +114,9 @@ static int play(int argc, char *argv[], const commandline &line)
 
     std::jthread fontconfig = readfontconfig();
     quietqt();
+    guardplatform();
     QApplication app(argc, argv);
+    platformready();
     std::jthread bus = connectbusahead();
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment

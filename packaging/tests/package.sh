@@ -27,9 +27,13 @@ expected="./usr/bin/tovak
 ./usr/share/icons/hicolor/256x256/apps/$appid.png
 ./usr/share/icons/hicolor/48x48/apps/$appid.png
 ./usr/share/icons/hicolor/scalable/apps/$appid.svg
+./usr/share/man/man1/tovak.1.gz
 ./usr/share/metainfo/$appid.metainfo.xml"
 diff <(echo "$expected") <(awk '{ print $2 }' files) || fail "file list differs from the expected one (< expected, > package)"
 grep -q '^-rwxr-xr-x \./usr/bin/tovak$' files || fail "usr/bin/tovak is not an executable file"
+# The manual page man finds, in the package as Debian keeps them.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/tovak.1.gz | gzip -dc | grep -q '^\.TH TOVAK 1 ' \
+  || fail "usr/share/man/man1/tovak.1.gz is not the manual page"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
