@@ -33,13 +33,20 @@ for r in $(seq 1 "$rounds"); do
     mkdir "$lab/srv/share/r$r"
     "$WRITER" prepare "$lab/srv/share/r$r/tovak.rnk" >/dev/null || { echo "cannot prepare round $r" >&2; exit 1; }
     f=$lab/class/r$r/tovak.rnk
+    stored=0
     for k in 0 1 2 3 4; do
         game_commit "o$k" 2 "$f" 0 $((10 + k)) "o${k}r$r"
-        game_done "o$k" && ! game_notices "o$k" | grep -q . ||
-            { notices=$((notices + 1)); echo "round $r, computer 2's game $k: $(game_notices "o$k" | tr '\n' ' ')" >&2; }
+        if game_done "o$k" && ! game_notices "o$k" | grep -q .; then
+            stored=$((stored + 1))
+        else
+            notices=$((notices + 1))
+            echo "round $r, computer 2's game $k: $(game_notices "o$k" | tr '\n' ' ')$(grep '^tovak' "$lab/games/o$k.err" | head -1)" >&2
+        fi
     done
+    # A client that refuses every save loses nothing it said it stored.
+    [ $stored -gt 0 ] || lab_skip "rclone here refuses every save (told to the pupil), so there is no stored entry to lose"
     w=0
-    until [ "$(find "$lab/srv/share/r$r/tovak.rnk.d" -name '*.e' | wc -l)" -ge 5 ]; do
+    until [ "$(find "$lab/srv/share/r$r/tovak.rnk.d" -name '*.e' | wc -l)" -ge $stored ]; do
         sleep 0.2
         w=$((w + 1))
         [ $w -lt 300 ] || { echo "round $r: computer 2's entries had not reached the server after 60 s" >&2; exit 1; }
