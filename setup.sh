@@ -26,15 +26,25 @@ if [ "$mode" = test ]; then
   # the shared-list tests, strace to slow a game's steps, faketime for the
   # clock of another computer, util-linux's unshare and setpriv for its host
   # name and for other accounts; for the file-server tests, a Samba and an SSH
-  # server and their FUSE clients, network namespaces, nftables to cut a
-  # computer's link and socat to hold up what it sends; a blind pupil's
-  # desktop: the Orca screen reader, speech-dispatcher and espeak-ng's Japanese
-  # voice, and the locale data the test makes ja_JP.UTF-8 from; man to show
+  # server and their FUSE clients (rclone's caches writes), network
+  # namespaces, nftables to cut a computer's link and socat to hold up what
+  # it sends; a blind pupil's desktop: the Orca screen reader,
+  # speech-dispatcher and espeak-ng's Japanese voice, and the locale data the
+  # test makes ja_JP.UTF-8 from; man to show
   # the manual page as a teacher sees it.
   packages+=(xvfb xauth xdotool x11-utils imagemagick desktop-file-utils appstream librsvg2-bin
              gsettings-desktop-schemas dconf-gsettings-backend python3-pyatspi at-spi2-core dbus-daemon openbox strace faketime util-linux
-             samba smbnetfs sshfs fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
+             samba smbnetfs sshfs rclone fuse3 openssh-server openssh-sftp-server openssh-client iproute2 nftables socat procps
              orca speech-dispatcher speech-dispatcher-audio-plugins espeak-ng locales man-db)
+fi
+
+# The test command leaves the machine's services as it found them: what is
+# enabled and what runs now is checked again at its end.
+if [ "$mode" = test ]; then
+  services=$(mktemp -d)
+  trap 'rm -rf "$services"' EXIT
+  scripts/services.sh enabled >"$services/enabled"
+  scripts/services.sh running >"$services/running"
 fi
 
 scripts/install-missing.sh "${packages[@]}"
@@ -59,5 +69,6 @@ else
   ctest --output-on-failure -j "$jobs" --timeout 600 --output-junit ctest-results.xml \
     --test-output-size-passed 8000000 --test-output-size-failed 8000000 || rc=$?
   python3 ../scripts/skipped.py ctest-results.xml
+  ../scripts/services.sh check "$services/enabled" "$services/running" || rc=1
   exit $rc
 fi

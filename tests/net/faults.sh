@@ -24,6 +24,10 @@
 #               mount goes; smbnetfs: it is unmounted), so the named folder is
 #               an empty local folder: nothing is written there and the game
 #               says why
+#   refused     the client refuses for a moment (its first answer to the
+#               call, through strace): the entry's rename (EACCES), the
+#               base's link (EACCES), the listing of the entries (EIO); each
+#               save is stored all the same, with no notice
 #   deadline    with computer 1's link cut, opening the list and saving each
 #               end within the deadline (DEADLINE seconds, 6 by default, and
 #               2 s to start and end the process) with a notice
@@ -226,11 +230,29 @@ case_deadline() {
     game_wait saver
 }
 
+case_refused() {
+    local what
+    for what in "entry rename EACCES" "base link EACCES" "listing openat EIO"; do
+        set -- $what
+        mkdir "$lab/srv/share/$1"
+        "$WRITER" prepare "$lab/srv/share/$1/tovak.rnk" >/dev/null
+        # A list whose base a game has yet to make.
+        [ "$1" != base ] || rm "$lab/srv/share/$1/tovak.rnk.d/base"
+        local refuse=$2:$3
+        [ "$1" != listing ] || refuse=$refuse:$lab/class/$1/tovak.rnk.d
+        REFUSE=$refuse game_commit "$1" 1 "$lab/class/$1/tovak.rnk" 0 20 "$1"
+        echo "$3 for the $1 ($2): $(game_notices "$1" | tr '\n' ' ')$(game_done "$1" && echo done)"
+        game_done "$1" && ! game_notices "$1" | grep -q . ||
+            fail "$3 for a moment at the $1 was not waited out: $(game_notices "$1" | tr '\n' ' ')$(grep '^tovak' "$lab/games/$1.err" | head -2)"
+        holds "$lab/srv/share/$1/tovak.rnk" "$1"
+    done
+}
+
 case $case in
-emptylist | stalled | late | stopsave | stopread | vanished | deadline) ;;
+emptylist | stalled | late | stopsave | stopread | vanished | refused | deadline) ;;
 *) echo "unknown case $case" >&2; exit 2 ;;
 esac
-case $case in stalled | late | stopsave) lab_need strace ;; esac
+case $case in stalled | late | stopsave | refused) lab_need strace ;; esac
 [ "$case" != late ] || export LAB_RELAY=yes
 lab_up "$kind" 2
 LIMIT=90

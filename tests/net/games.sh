@@ -5,7 +5,7 @@
 #       default; "--named commit" for a folder the teacher named) on
 #       computer N; its output goes to $lab/games/TAG.out. It
 #       loads the list at once and commits when released. With SLOWWRITES
-#       set, under strace (see below).
+#       or REFUSE set, under strace (see below).
 #   game_loaded TAG...    waits until each has loaded (or ended)
 #   game_release TAG...   lets them commit, all at the same moment
 #   game_wait TAG...      waits until each has ended
@@ -32,6 +32,14 @@ game_start() {
     if [ -n "${SLOWWRITES:-}" ]; then
         local calls=write,pwrite64,writev,pwritev,pwritev2
         slow=(strace -f -qq -o /dev/null -e "trace=$calls" -e "inject=$calls:delay_enter=$((SLOWWRITES * 1000))")
+    fi
+    # REFUSE=CALLS:ERRNO[:PATH]: the first of the CALLS (on PATH, if given)
+    # fails with ERRNO, as a client answers for a moment.
+    if [ -n "${REFUSE:-}" ]; then
+        local calls=${REFUSE%%:*} rest=${REFUSE#*:}
+        local errno=${rest%%:*} on=()
+        [ "$rest" = "$errno" ] || on=(-P "${rest#*:}")
+        slow=(strace -f -qq -o /dev/null ${on[@]+"${on[@]}"} -e "trace=$calls" -e "inject=$calls:error=$errno:when=1")
     fi
     (
         # The pupil's Enter: a line once the gate file exists (none when the

@@ -1,16 +1,16 @@
 # A computer room in network namespaces, sourced by the network tests and
 # the benchmark (bash):
 #
-#   lab_up KIND COMPUTERS    KIND is smbnetfs, sshfs or local
+#   lab_up KIND COMPUTERS    KIND is smbnetfs, sshfs, rclone or local
 #
 # makes a server (a network namespace of its own running smbd and sshd over
 # a share folder, $lab/srv/share) and COMPUTERS computers c1, c2, ..., each
-# a network namespace and a mount namespace of its own, linked to the server
+# a network, a mount and a host-name namespace of its own, linked to the server
 # through a bridge, that mounts the share with its own FUSE client at the
-# same path, $lab/class: sshfs directly, smbnetfs at $lab/smb with
-# $lab/class bound to the share's folder in it. With KIND local, $lab/class
-# is a folder on this machine's disk in every computer (the control). The
-# server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
+# same path, $lab/class: sshfs and rclone (sftp, caching writes) directly,
+# smbnetfs at $lab/smb with $lab/class bound to the share's folder in it.
+# With KIND local, $lab/class is a folder on this machine's disk in every
+# computer (the control). The server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
 # only in these namespaces: nothing is routed out of them.
 #
 #   on N CMD...              runs CMD on computer N
@@ -18,12 +18,32 @@
 #                            computer 1 sends (through a relay to the server)
 #   linkcut N / linkback N         drops / lets through computer N's packets (nftables)
 #   server_stop KIND / server_start KIND   stops or starts that server
+#   cache_lost N             with KIND rclone: computer N's client loses its
+#                            cache (killed, its cache gone, mounted again)
 #   lab_down                 ends everything lab_up started; lab_up sets a
 #                            trap that calls it on exit
 #
 # A machine that cannot do this (not root, no FUSE, no network namespaces, a
 # tool missing) makes lab_up exit 77 with the reason, which CTest reports as
 # a skip.
+
+# The blocks of the README's file-server steps: the indented lines after
+# the comment <!-- lab:NAME -->, as an administrator would type them.
+lab_readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/README.md
+readme_block() {
+    awk -v tag="<!-- lab:$1 -->" '
+        $0 == tag { on = 1; next }
+        on && /^    / { sub(/^    /, ""); print; seen = 1; next }
+        on && seen { exit }
+        on && !/^$/ { exit }' "$lab_readme"
+}
+
+# The cache options of the README's mount line for KIND (smbnetfs, sshfs),
+# comma-separated; none with LAB_CACHE=default, to measure the clients' own.
+lab_cacheopts() {
+    [ "${LAB_CACHE:-}" != default ] || return 0
+    readme_block "$1" | grep -o -- "-o [^ ]*" | sed 's/^-o //' | tr ',' '\n' | grep -E 'cache|timeout' | paste -sd,
+}
 
 lab_skip() {
     echo "SKIP: $*"
@@ -45,6 +65,7 @@ lab_up() {
     case $lab_kind in
     smbnetfs) lab_need smbd smbpasswd smbnetfs fusermount3 ;;
     sshfs) lab_need sshd ssh ssh-keygen sshfs fusermount3 ;;
+    rclone) lab_need sshd ssh-keygen rclone fusermount3 ;;
     local) ;;
     *) echo "lab_up: unknown kind $lab_kind" >&2; exit 2 ;;
     esac
@@ -78,8 +99,11 @@ lab_up() {
         ip netns exec "$ns" ip link set lo up
         ip netns exec "$ns" ip addr add "10.77.0.$((10 + i))/24" dev eth0
         ip netns exec "$ns" ip link set eth0 up
-        # The computer's mount namespace lives as long as this sleep does.
-        ip netns exec "$ns" unshare --mount --propagation private sh -c "echo \$\$ >'$lab/holder$i'; exec sleep infinity" &
+        # The computer's mount namespace and host name (pc1, pc2, ...: a
+        # room's computers have names of their own, which its clients tell
+        # the server) live as long as this sleep does.
+        ip netns exec "$ns" unshare --mount --uts --propagation private \
+            sh -c "hostname pc$i; echo \$\$ >'$lab/holder$i'; exec sleep infinity" &
         disown
         local w=0
         while [ ! -s "$lab/holder$i" ]; do
@@ -98,7 +122,7 @@ EOF
     done
     case $lab_kind in
     smbnetfs) lab_smb_up ;;
-    sshfs) lab_ssh_up ;;
+    sshfs | rclone) lab_ssh_up ;;
     esac
     # LAB_RELAY=yes: computer 1 reaches the server through a relay in the
     # server's namespace, which stall stops and unstall lets go on: what
@@ -118,6 +142,12 @@ table ip relay {
 }
 EOF
     fi
+    # The README's cache options on every mount.
+    LAB_SMBOPTS=$(lab_cacheopts smbnetfs)
+    LAB_SSHOPTS=$(lab_cacheopts sshfs)
+    LAB_RCLONEOPTS=()
+    [ "${LAB_CACHE:-}" = default ] || read -r -a LAB_RCLONEOPTS <<<"$(readme_block rclone | grep -o -- '--[a-z-]*\(cache-time\|timeout\|write-back\) [^ ]*' | paste -sd' ')"
+    [ "${LAB_NOMOUNT:-}" = yes ] && return 0
     for i in $(seq 1 "$lab_n"); do
         lab_mount "$i"
     done
@@ -137,7 +167,7 @@ unstall() { kill -CONT $(lab_relays); }
 on() {
     local n=$1
     shift
-    nsenter -t "$(cat "$lab/holder$n")" -m -n -- "$@"
+    nsenter -t "$(cat "$lab/holder$n")" -m -n -u -- "$@"
 }
 
 linkcut() { on "$1" nft add element inet lab cut '{ 10.77.0.1 }'; }
@@ -199,6 +229,7 @@ use_libsecret "false"
 host 10.77.0.1 visible=true
 auth "root" "lab"
 EOF
+        [ "${LAB_CACHE:-}" = default ] || readme_block smbnetfs.conf | grep cache >>"$h/.smb/smbnetfs.conf"
         chmod 600 "$h/.smb/smbnetfs.conf"
     done
 }
@@ -271,6 +302,7 @@ lab_mount() {
     case $lab_kind in
     smbnetfs)
         on "$i" env HOME="$lab/home$i" smbnetfs "$lab/smb" -o "config=$lab/home$i/.smb/smbnetfs.conf" \
+            ${LAB_SMBOPTS:+-o "$LAB_SMBOPTS"} \
             >"$lab/smbnetfs$i.out" 2>&1 || lab_mountfailed "$lab/smbnetfs$i.out"
         local w=0
         until on "$i" test -d "$lab/smb/10.77.0.1/share"; do
@@ -283,12 +315,43 @@ lab_mount() {
     sshfs)
         on "$i" sshfs "root@10.77.0.1:$lab/srv/share" "$lab/class" -o "IdentityFile=$lab/ssh/client" \
             -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR \
+            ${LAB_SSHOPTS:+-o "$LAB_SSHOPTS"} \
             >"$lab/sshfs$i.out" 2>&1 || lab_mountfailed "$lab/sshfs$i.out"
+        ;;
+    rclone)
+        # Writes wait in the computer's cache (its own folder) and go to the
+        # server afterwards.
+        : >"$lab/rclone.conf"
+        on "$i" rclone mount ":sftp:$lab/srv/share" "$lab/class" --config "$lab/rclone.conf" \
+            --sftp-host 10.77.0.1 --sftp-user root --sftp-key-file "$lab/ssh/client" --sftp-disable-hashcheck \
+            --vfs-cache-mode writes --cache-dir "$lab/rclone$i" ${LAB_RCLONEOPTS[@]+"${LAB_RCLONEOPTS[@]}"} \
+            --log-file "$lab/rclone$i.out" </dev/null >>"$lab/rclone$i.out" 2>&1 &
+        echo $! >"$lab/rclone$i.pid"
+        disown
+        local w=0
+        until on "$i" mountpoint -q "$lab/class"; do
+            sleep 0.1
+            w=$((w + 1))
+            kill -0 "$(cat "$lab/rclone$i.pid")" 2>/dev/null || lab_mountfailed "$lab/rclone$i.out"
+            [ $w -lt 200 ] || { echo "computer $i: rclone did not mount in 20 s" >&2; exit 1; }
+        done
         ;;
     local)
         on "$i" mount --bind "$lab/srv/share" "$lab/class"
         ;;
     esac
+}
+
+# Computer N's rclone loses its cache: killed, its cache folder gone, and
+# mounted again, as after the computer was switched off.
+cache_lost() {
+    local i=$1 p
+    p=$(cat "$lab/rclone$i.pid")
+    kill -KILL "$p"
+    while kill -0 "$p" 2>/dev/null; do sleep 0.05; done
+    on "$i" umount -l "$lab/class"
+    rm -rf "$lab/rclone$i"
+    lab_mount "$i"
 }
 
 # A FUSE client that could not mount: a machine without FUSE is a skip,
