@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -34,10 +36,6 @@ constexpr mode_t basemode = 0444;
 // pupil's save cannot be sure to find space for its entry.
 constexpr qint64 leastroom = 64 * 1024;
 constexpr qint64 leastinodes = 16;
-// The most entries one account's games can leave standing: in each of the
-// four ranges, at most five of each score 0 to 50 without five later ones at
-// least as high above them.
-constexpr int playedentries = 4 * 51 * 5;
 
 QByteArray native(const QString &p)
 {
@@ -277,6 +275,14 @@ bool basename(const QString &n)
 const QString temporary = QStringLiteral("tmp.");
 const QString accountsname = QStringLiteral("accounts");
 
+// Whether what stands at "accounts" is the folder the store reads (only root
+// or the entries' owner can change it); one a pupil made there before the
+// store kept it is never read, and is litter.
+bool keptbyroot(const struct stat &st, const struct stat &entries)
+{
+    return S_ISDIR(st.st_mode) && !(st.st_mode & (S_IWGRP | S_IWOTH)) && (st.st_uid == 0 || st.st_uid == entries.st_uid);
+}
+
 bool entryname(const QString &n)
 {
     return !n.startsWith(temporary) && n.size() < 120
@@ -317,16 +323,14 @@ struct scanned {
 // entry of that name's kind; a temporary file a game left more than a day
 // ago; and entries their owner's own next save would remove
 // (rankentry::removable, reckoned as that account's game reckons it). A
-// game may be writing a younger temporary file; the bases, "accounts" and
-// the account folders in it are never touched. folder: the list's folder,
-// whose owner's resets count. counting: per account, how many of its
-// entries still count afterwards.
-std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat &entriesst, const struct stat &folder,
-                         std::map<uid_t, int> &counting)
+// game may be writing a younger temporary file; the bases, "accounts" as
+// the store keeps it and the account folders in it are never touched.
+// folder: the list's folder, whose owner's resets count.
+std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat &entriesst, const struct stat &folder)
 {
     std::vector<junk> found;
     std::vector<rankentry::entry> entries;
-    std::map<QString, int> where; // an entry's path inside the folder of entries, to its folder
+    std::map<QString, int> where; // a scanned folder's prefix, to its descriptor
     const time_t daybefore = time(nullptr) - rankentry::settled;
     for (const scanned &f : folders) {
         const int walk = dup(f.fd);
@@ -345,7 +349,7 @@ std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat 
             struct stat st;
             if (fstatat(f.fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (f.prefix.isEmpty() && (basename(n) || n == accountsname))
+            if (f.prefix.isEmpty() && (basename(n) || (n == accountsname && keptbyroot(st, entriesst))))
                 continue;
             if (f.prefix == accountsname + u'/' && S_ISDIR(st.st_mode))
                 continue; // an account's folder, looked through on its own
@@ -372,12 +376,13 @@ std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat 
                 found.push_back(j);
                 continue;
             }
-            // Unique across the folders, as removable() names what may go.
-            e->file = f.prefix + n;
+            // Its own name, as the store reckons it: a commit names the reset
+            // it read so, whatever folder either stands in.
+            e->folder = f.prefix;
             e->owner = st.st_uid;
             e->made = st.st_mtime;
             e->changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-            where[e->file] = f.fd;
+            where[f.prefix] = f.fd;
             entries.push_back(std::move(*e));
         }
         closedir(d);
@@ -403,9 +408,12 @@ std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat 
     // reckoned apart, with every reset (which blanks all ranges) in each:
     // the same files go, for a quarter of the work.
     for (auto &[owner, own] : whose) {
-        QSet<QString> mine, gone;
+        // Where each of the account's own entries stands: only those go, from
+        // their own folder, never a file of the same name elsewhere.
+        QHash<QString, QString> mine;
+        QSet<QString> gone;
         for (const rankentry::entry &e : own)
-            mine.insert(e.file);
+            mine.insert(e.file, e.folder);
         for (int range = 0; range < 4; ++range) {
             std::vector<rankentry::entry> seen;
             for (const auto *from : {&shared, &own})
@@ -417,12 +425,30 @@ std::vector<junk> litter(const std::vector<scanned> &folders, const struct stat 
             for (const QString &n : rankentry::removable(seen, resets, time(nullptr)))
                 if (mine.contains(n) && !gone.contains(n)) {
                     gone.insert(n);
-                    found.push_back({n.section(u'/', -1), owner, false, where[n]});
+                    found.push_back({n, owner, false, where[mine.value(n)]});
                 }
         }
-        counting[owner] = int(own.size() - gone.size());
     }
     return found;
+}
+
+// How many names the open folder fd holds.
+int filesin(int fd)
+{
+    const int walk = dup(fd);
+    DIR *d = walk >= 0 ? fdopendir(walk) : nullptr;
+    if (!d) {
+        if (walk >= 0)
+            close(walk);
+        return 0;
+    }
+    rewinddir(d);
+    int n = 0;
+    while (const dirent *de = readdir(d))
+        if (std::strcmp(de->d_name, ".") != 0 && std::strcmp(de->d_name, "..") != 0)
+            ++n;
+    closedir(d);
+    return n;
 }
 
 // Removes name in dir, a folder with everything in it; how many files went.
@@ -747,7 +773,12 @@ QString clearlitter(job &j)
     // The folder of entries, and where the store keeps each account's
     // entries: "accounts", root's, and the account folders in it.
     std::vector<scanned> folders{{sub, QString()}};
-    const int accounts = openat(sub, native(accountsname).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int accounts = openat(sub, native(accountsname).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat accountsst;
+    if (accounts >= 0 && (fstat(accounts, &accountsst) != 0 || !keptbyroot(accountsst, entriesst))) {
+        close(accounts);
+        accounts = -1;
+    }
     if (accounts >= 0) {
         folders.push_back({accounts, accountsname + u'/'});
         const int walk = dup(accounts);
@@ -766,16 +797,26 @@ QString clearlitter(job &j)
         }
     }
     std::map<uid_t, std::pair<int, int>> whose; // removed, left
-    std::map<uid_t, int> counting;
-    for (const junk &l : litter(folders, entriesst, folderst, counting)) {
+    for (const junk &l : litter(folders, entriesst, folderst)) {
         const int gone = removeall(l.dir, QFile::encodeName(l.name), l.folder);
         auto &[removed, left] = whose[l.owner];
         removed += gone;
         if (gone == 0)
             ++left;
     }
-    for (const scanned &f : folders)
+    // An account's folder holding more than the store reads, once what never
+    // counts is gone: its owner cannot save, and what lies past the bound
+    // is not read.
+    std::vector<std::pair<QString, std::pair<uid_t, int>>> flooded;
+    for (const scanned &f : folders) {
+        struct stat st;
+        if (f.prefix.count(u'/') == 2 && fstat(f.fd, &st) == 0) {
+            const int held = filesin(f.fd);
+            if (held > rankstore::readperaccount)
+                flooded.push_back({j.entries + u'/' + f.prefix.chopped(1), {st.st_uid, held}});
+        }
         close(f.fd);
+    }
     if (whose.empty())
         j.out.lines << QStringLiteral(u"そのままです　%1（数に入らないファイルはありません）").arg(j.entries);
     for (const auto &[owner, counts] : whose) {
@@ -788,15 +829,14 @@ QString clearlitter(job &j)
                           .arg(j.entries, account(owner))
                           .arg(counts.second));
     }
-    // More entries that still count than one account's games can leave
-    // standing: made by that account, not by playing.
-    for (const auto &[owner, count] : counting)
-        if (count > playedentries)
-            j.problem(QStringLiteral(u"%1 の中に %2 の記録が %3 個あります。ゲームで遊んで残る数（1 人 %4 個まで）をこえて"
-                                     u"いるので、その人がゲームを使わずに作ったものです。")
-                          .arg(j.entries, account(owner))
-                          .arg(count)
-                          .arg(playedentries));
+    for (const auto &[path, held] : flooded)
+        j.problem(QStringLiteral(u"%1 には %2 のファイルが %3 個あり、ゲームが読む %4 個をこえています。%2 は成績を保存できず、"
+                                 u"読まれないファイルは成績に数えられません。ふつうに遊んでいてこうなることはないので、"
+                                 u"その人がゲームを使わずに作ったものです。1 日たってからもう一度実行すると、"
+                                 u"数に入らなくなったものを消します。")
+                      .arg(path, account(held.first))
+                      .arg(held.second)
+                      .arg(rankstore::readperaccount));
     return {};
 }
 
@@ -897,7 +937,10 @@ QString summary(job &j)
                         : QStringLiteral(u"グループ %1 にいる人：%2").arg(j.groupname, j.members.join(u' ')))
                 << QStringLiteral(u"生徒をグループに入れるには、root で（ログイン名ごとに）：")
                 << QStringLiteral(u"    usermod -a -G %1 ログイン名").arg(j.groupname)
-                << QStringLiteral(u"入れた生徒は、いったんログアウトしてもう一度ログインすると、成績を保存できるようになります。");
+                << QStringLiteral(u"入れたあと、root で tovak --setup-class %1 %2 をもう一度実行してください。"
+                                  u"その生徒の保存用のフォルダーができます。生徒はいったんログアウトしてもう一度ログインすると、"
+                                  u"成績を保存できるようになります。")
+                       .arg(j.folder, j.groupname);
     return {};
 }
 

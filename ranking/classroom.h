@@ -9,6 +9,9 @@
 //   FOLDER/tovak.rnk            root:GROUP 0664  the list earlier versions and teachers read
 //   FOLDER/tovak.rnk.d          root:GROUP 3775  one file per save, each its pupil's own
 //   FOLDER/tovak.rnk.d/base     root:GROUP 0444  the list as it was before the first save
+//   FOLDER/tovak.rnk.d/accounts root:GROUP 0755  with a folder <uid> for each pupil of GROUP, his
+//                                                own, where his saves go (rankstore::admit); a
+//                                                pupil put in GROUP later gets his at the next run
 // made beforehand, so that no pupil owns any of them; files a pupil made there
 // before (the list, earlier versions' lock and copy) become root's or go.
 // The group is made when missing; unless told not to, the system-wide setting
@@ -29,8 +32,9 @@
 // files among the entries that can never count, which it removes (a pupil's
 // flood goes so), and the other files beside the list, which it leaves; a
 // game's temporary files left a day ago, which it removes; a full disk or
-// more counting entries than an account's games can leave (problems: the
-// teacher must act, and the command ends with 1). Run again on
+// an account's folder still holding more files than the store reads there
+// (rankstore::readperaccount; problems: the teacher must act, and the
+// command ends with 1). Run again on
 // a sound folder, it changes nothing and says so. Failures are worded by
 // failtext.h, in Japanese.
 //

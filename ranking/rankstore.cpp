@@ -204,12 +204,6 @@ struct site {
 
 const QString accountsname = QStringLiteral("accounts");
 
-// The most names read in one account's folder: more than a pupil's games
-// leave there in a day (entries go once what lets them go has stood a day),
-// so only a flood reaches it, and the flood then costs every reader no more
-// than this many files, about what the entries of a class of thirty do.
-constexpr int perfolder = 128;
-
 QString accountfolder(const site &s, uid_t uid)
 {
     return s.entries + QLatin1Char('/') + accountsname + QLatin1Char('/') + QString::number(uid);
@@ -628,7 +622,7 @@ bool scan(const site &s, scanned &out, failure *why)
                 continue;
             QStringList mine;
             bool full = false;
-            if (patient([&] { return listsome(folder, perfolder, mine, full); }) != 0)
+            if (patient([&] { return listsome(folder, readperaccount, mine, full); }) != 0)
                 continue;
             if (full)
                 out.flooded << uid;
@@ -645,7 +639,7 @@ bool scan(const site &s, scanned &out, failure *why)
             out.freebase = i;
     for (uid_t u : std::as_const(out.flooded))
         std::fprintf(stderr, "tovak: %s holds more than %d files of %s; only the first %d are read\n",
-                     qPrintable(accountfolder(s, u)), perfolder, qPrintable(ownername(u)), perfolder);
+                     qPrintable(accountfolder(s, u)), readperaccount, qPrintable(ownername(u)), readperaccount);
     return true;
 }
 

@@ -116,6 +116,13 @@ struct failure {
     QString owner;   // its owner's account name (else the number)
 };
 
+// The most names read in one account's folder in a class folder (admit()):
+// more than a pupil's games leave there in a day (entries go once what lets
+// them go has stood a day), so only a flood reaches it, and the flood then
+// costs every reader no more than this many files, about what the entries
+// of a class of thirty do.
+constexpr int readperaccount = 128;
+
 // The names beside the list.
 QString entryfolder(const QString &list); // list + ".d"
 constexpr char basename[] = "base";

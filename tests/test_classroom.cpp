@@ -7,6 +7,7 @@
 #include "classroom.h"
 #include "rankentry.h"
 #include "rankfile.h"
+#include "rankstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <grp.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,20 +88,37 @@ int as(uid_t uid, gid_t gid, const QString &command)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// An entry a game of the pupil's could have written: commit counter c of
-// score in range 0, under its own name.
-QString entryfile(const QString &entries, quint64 c, i16 score, uid_t owner)
+// Gives path the last change of two days ago, as a file the store has long
+// read; a link itself, not what it leads to.
+void twodaysold(const QString &path)
+{
+    timespec when[2];
+    clock_gettime(CLOCK_REALTIME, &when[0]);
+    when[0].tv_sec -= 2 * 86400;
+    when[1] = when[0];
+    if (utimensat(AT_FDCWD, native(path).constData(), when, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("cannot age the fixture");
+}
+
+// An entry a game of the pupil's could have written in folder: commit
+// counter c of score in range 0, under its own name, after the reset or
+// restore named after (none: before any); two days old when old.
+QString entryfile(const QString &entries, quint64 c, i16 score, uid_t owner, bool old = false,
+                  const QString &after = {})
 {
     rankentry::entry e;
     e.what = rankentry::commitkind;
     e.counter = c;
     e.score = score;
+    e.after = after;
     e.name = rankfile::encodename(u"Ken"_s);
     e.file = u"%1.000000.1.%2.pc.e"_s.arg(1700000000 + c, 11, 10, QChar(u'0')).arg(c, 16, 16, QChar(u'0'));
     const QString path = entries + u'/' + e.file;
     write(path, rankentry::encode(e));
     if (chown(native(path).constData(), owner, owner) != 0 || chmod(native(path).constData(), 0444) != 0)
         throw std::runtime_error("cannot give the entry away");
+    if (old)
+        twodaysold(path);
     return e.file;
 }
 
@@ -119,6 +138,16 @@ class testclassroom : public QObject {
     gid_t gid = 0;
 
     QString path(const QString &name) const { return top.filePath(name); }
+    // The folder in which the store keeps account uid's entries, made as the
+    // set-up makes it for each member of the group (the scratch accounts are
+    // in no group file, so the set-up cannot find them).
+    QString admitted(const QString &folder, uid_t uid)
+    {
+        rankstore::failure why;
+        if (!rankstore::admit(rankstore::listfile(folder + u"/tovak.rnk"_s), uid, &why))
+            throw std::runtime_error("cannot admit the pupil");
+        return folder + u"/tovak.rnk.d/accounts/%1"_s.arg(uid);
+    }
     // The set-up of a fresh folder name under top, the group made on the way.
     classroom::outcome setup(const QString &folder, bool setting = true)
     {
@@ -176,6 +205,9 @@ private slots:
         const QString said = o.lines.join(u'\n');
         QVERIFY2(said.contains(u"グループ %1"_s.arg(g)), qPrintable(said));
         QVERIFY2(said.contains(u"usermod -a -G %1 "_s.arg(g)), qPrintable(said));
+        // A pupil put in the group later has no folder of his own until the
+        // set-up runs again.
+        QVERIFY2(said.contains(u"tovak --setup-class %1 %2 をもう一度実行"_s.arg(folder, g)), qPrintable(said));
         QVERIFY2(said.contains(u"ログインすると"_s), qPrintable(said));
     }
 
@@ -375,25 +407,29 @@ private slots:
         QVERIFY(again.lines.filter(u"バイトに書き直しました"_s).isEmpty());
     }
 
-    // Files among the entries that can never count, per account: another
-    // name, a cut or forged entry, a folder, a link, a temporary file left a
-    // day ago, and a flood of the pupil's own entries that his own next save
-    // would remove. Root removes them and names whose they were; the base,
-    // the entries that count and a game's temporary file of a moment ago
-    // stay. Beside the list, other files are counted per account and left;
-    // a game's temporary list left a day ago goes.
+    // Files among the entries that can never count, per account, where a
+    // pupil can put them: beside the account folders another name, and in
+    // his own folder a cut or forged entry, a folder, a link, a temporary
+    // file left a day ago, and a flood of his own entries, two days old,
+    // that his own next save would remove (214 files, more than the store
+    // reads there). Root removes them and names whose they were; the base,
+    // the account folders, the entries that count and a game's temporary
+    // file of a moment ago stay, and the flood, gone, is no problem. Beside
+    // the list, other files are counted per account and left; a game's
+    // temporary list left a day ago goes.
     void filesThatCanNeverCountAreRemovedAndTheirOwnersNamed()
     {
         const QString folder = path(u"littered"_s);
         QVERIFY(setup(folder, false).ok);
         const QString entries = folder + u"/tovak.rnk.d"_s;
-        const QString sh = u"cd '%1' && "_s.arg(entries);
+        const QString mine = admitted(folder, pupil), theirs = admitted(folder, classmate);
+        QCOMPARE(as(pupil, gid, u"cd '%1' && for i in 1 2 3 4 5 6 7 8 9 10; do echo junk > junk$i; done"_s.arg(entries)), 0);
         QCOMPARE(as(pupil, gid,
-                    sh + u"for i in 1 2 3 4 5 6 7 8 9 10; do echo junk > junk$i; echo x > cut$i.e; done;"
-                         u" mkdir d && : > d/a && : > d/b && ln -s /etc/passwd link.e && : > tmp.old && : > tmp.young"
-                         u" && touch -d '2 days ago' tmp.old"_s),
+                    u"cd '%1' && for i in 1 2 3 4 5 6 7 8 9 10; do echo x > cut$i.e; done;"
+                    u" mkdir d && : > d/a && : > d/b && ln -s /etc/passwd link.e && : > tmp.old && : > tmp.young"
+                    u" && touch -d '2 days ago' tmp.old"_s.arg(mine)),
                  0);
-        QCOMPARE(as(classmate, gid, sh + u"echo x > other.e; echo y > other.r"_s), 0);
+        QCOMPARE(as(classmate, gid, u"cd '%1' && echo x > other.e; echo y > other.r"_s.arg(theirs)), 0);
         // Beside the list: the pupil's own files, and a game's temporary
         // lists, one left two days ago.
         QCOMPARE(as(pupil, gid,
@@ -404,10 +440,10 @@ private slots:
         // one above the one before; the last five hide all the others.
         QStringList flood;
         for (quint64 c = 1; c <= 200; ++c)
-            flood << entryfile(entries, c, 40, pupil);
+            flood << entryfile(mine, c, 40, pupil, true);
         // A classmate's one real entry, below the flood's: it counts.
-        const QString real = entryfile(entries, 300, 30, classmate);
-        const int before = filesin(entries);
+        const QString real = entryfile(theirs, 300, 30, classmate, true);
+        QCOMPARE(filesin(mine), 214);
 
         const classroom::outcome o = setup(folder, false);
         QVERIFY2(o.ok, qPrintable(o.refusal));
@@ -417,10 +453,12 @@ private slots:
         QVERIFY2(said.contains(u"4242 のファイル 220 個"_s), qPrintable(said));
         QVERIFY2(said.contains(u"4243 のファイル 2 個"_s), qPrintable(said));
         QCOMPARE(o.problems, 0);
-        QCOMPARE(filesin(entries), before - 220 + 2 - 2); // d's two files were inside d
-        for (const QString &kept : flood.mid(195) + QStringList{real, u"base"_s, u"tmp.young"_s})
-            QVERIFY2(QFileInfo::exists(entries + u'/' + kept), qPrintable(kept));
-        QVERIFY(!QFileInfo::exists(entries + u"/tmp.old"_s));
+        QCOMPARE(filesin(entries), 2); // base, accounts
+        QCOMPARE(filesin(mine), 6);
+        QCOMPARE(filesin(theirs), 1);
+        for (const QString &kept : flood.mid(195) + QStringList{u"tmp.young"_s})
+            QVERIFY2(QFileInfo::exists(mine + u'/' + kept), qPrintable(kept));
+        QVERIFY(QFileInfo::exists(theirs + u'/' + real));
         QVERIFY2(said.contains(u"%1 の中の 4242 のファイル 3 個（ゲームは使いません）"_s.arg(folder)), qPrintable(said));
         QVERIFY2(said.contains(u"ゲームの古い一時ファイル 1 個"_s), qPrintable(said));
         for (const QString &kept : {u"a.txt"_s, u"b.txt"_s, u"c"_s, u".tovak.rnk.2.tmp"_s})
@@ -432,23 +470,130 @@ private slots:
         QVERIFY2(again.lines.join(u'\n').contains(u"数に入らないファイルはありません"_s), qPrintable(again.lines.join(u'\n')));
     }
 
-    // Entries the store still counts, more of them than one account's games
-    // can leave standing (at most five of each score in each range): told
-    // as a problem naming the account, and left, since they count.
-    void moreCountingEntriesThanPlayLeavesAreToldNamingTheAccount()
+    // An account's folder flooded past what the store reads there (128
+    // files): run again, the set-up clears what can never count, and while
+    // more than 128 still stand it is a problem naming the account and its
+    // folder. Entries written a moment ago still count (nothing goes before
+    // what lets it go has stood a day) and stay; two days old, all but the
+    // five on top go and nothing is left to tell.
+    void aFloodedAccountFolderIsClearedAndToldNamingTheAccount_data()
     {
-        const QString folder = path(u"flooded"_s);
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("a flood of a moment ago") << false << 300 << 10;
+        QTest::newRow("a flood of two days ago") << true << 5 << 305;
+    }
+    void aFloodedAccountFolderIsClearedAndToldNamingTheAccount()
+    {
+        QFETCH(bool, old);
+        QFETCH(int, left);
+        QFETCH(int, removed);
+        const QString folder = path(old ? u"flooded long ago"_s : u"flooded"_s);
         QVERIFY(setup(folder, false).ok);
-        const QString entries = folder + u"/tovak.rnk.d"_s;
-        // 1100 entries, each below the one before: none stands below five later ones.
-        for (quint64 c = 1; c <= 1100; ++c)
-            entryfile(entries, c, i16(2000 - c), pupil);
+        const QString mine = admitted(folder, pupil);
+        QCOMPARE(as(pupil, gid, u"cd '%1' && for i in 1 2 3 4 5 6 7 8 9 10; do echo junk > junk$i; done"_s.arg(mine)), 0);
+        for (quint64 c = 1; c <= 300; ++c)
+            entryfile(mine, c, 40, pupil, old);
         const classroom::outcome o = setup(folder, false);
         QVERIFY2(o.ok, qPrintable(o.refusal));
-        const QStringList told = o.lines.filter(u"問題："_s).filter(u"の記録が"_s);
+        const QString said = o.lines.join(u'\n');
+        QVERIFY2(said.contains(u"%1/tovak.rnk.d の中の 4242 のファイル %2 個"_s.arg(folder).arg(removed)), qPrintable(said));
+        QCOMPARE(filesin(mine), left);
+        const QStringList told = o.lines.filter(u"問題："_s).filter(u"128 個"_s);
+        if (left <= 128) {
+            QCOMPARE(told.size(), 0);
+            QCOMPARE(o.problems, 0);
+            return;
+        }
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].contains(u"4242 の記録が 1100 個"_s), qPrintable(told[0]));
-        QCOMPARE(filesin(entries), 1100 + 1);
+        QVERIFY2(told[0].contains(u"%1 には 4242 のファイルが %2 個"_s.arg(mine).arg(left)), qPrintable(told[0]));
+        QCOMPARE(o.problems, 1);
+    }
+
+    // Run again and again, the set-up never takes what the store keeps:
+    // "accounts", an account's folder (an empty one too), the teacher's
+    // restore and a pupil's entry that read it, however old; a pupil's entry
+    // from before the restore, blanked by it for two days, goes.
+    void aSecondRunKeepsTheAccountFoldersRestoresAndWhatCounts()
+    {
+        const QString folder = path(u"kept"_s);
+        QVERIFY(setup(folder, false).ok);
+        const QString entries = folder + u"/tovak.rnk.d"_s;
+        const QString mine = admitted(folder, pupil), theirs = admitted(folder, classmate);
+        const QString before = entryfile(mine, 1, 20, pupil, true);
+        rankstore::failure why;
+        QCOMPARE(rankstore::restore(rankstore::listfile(folder + u"/tovak.rnk"_s), earlierlist(), QString(), &why),
+                 rankstore::outcome::stored);
+        const QStringList restores = QDir(entries + u"/accounts"_s).entryList({u"*.s"_s}, QDir::Files);
+        QCOMPARE(restores.size(), 1);
+        twodaysold(entries + u"/accounts/"_s + restores[0]);
+        const QString counts = entryfile(mine, 2, 30, pupil, true, restores[0]);
+        const QStringList names{u"/accounts"_s, u"/accounts/4242"_s, u"/accounts/4243"_s};
+        QStringList shapes;
+        for (const QString &n : names)
+            shapes << looks(entries + n);
+        QCOMPARE(shapes[0], u"0 %1 755"_s.arg(groupname));
+        QCOMPARE(shapes[1], u"4242 %1 755"_s.arg(groupname));
+
+        for (int run = 0; run < 2; ++run) {
+            const classroom::outcome o = setup(folder, false);
+            QVERIFY2(o.ok, qPrintable(o.refusal));
+            QStringList now;
+            for (const QString &n : names)
+                now << looks(entries + n);
+            QCOMPARE(now, shapes);
+            QVERIFY(QFileInfo::exists(entries + u"/accounts/"_s + restores[0]));
+            QVERIFY(QFileInfo::exists(mine + u'/' + counts));
+            QVERIFY(!QFileInfo::exists(mine + u'/' + before));
+            QCOMPARE(filesin(theirs), 0);
+        }
+        rankfile::records table;
+        QVERIFY(rankstore::read(rankstore::listfile(folder + u"/tovak.rnk"_s), table));
+        QCOMPARE(rankfile::visible(rankfile::decodename(table[1].name)).trimmed(), u"Ken"_s);
+    }
+
+    // A pupil lays links in his own folder: at an entry's name and at a
+    // temporary file's, to a file of root's; in place of a folder, to a
+    // folder of root's; inside a folder of his, to that folder too. Root
+    // removes the links themselves and follows none.
+    void linksInAPupilsOwnFolderAreRemovedNotFollowed()
+    {
+        const QString folder = path(u"linked"_s);
+        QVERIFY(setup(folder, false).ok);
+        const QString mine = admitted(folder, pupil);
+        const QString roots = path(u"roots"_s);
+        QVERIFY(QDir().mkpath(roots));
+        write(roots + u"/keep.e"_s, "root's");
+        write(roots + u"/tmp.keep"_s, "root's");
+        twodaysold(roots + u"/tmp.keep"_s);
+        QCOMPARE(as(pupil, gid,
+                    u"cd '%1' && ln -s '%2/keep.e' a.e && ln -s '%2/tmp.keep' tmp.x && touch -h -d '2 days ago' tmp.x"
+                    u" && ln -s '%2' d.e && mkdir swap && ln -s '%2' swap/in && ln -s '%2/keep.e' swap/keep.e"_s
+                        .arg(mine, roots)),
+                 0);
+        const classroom::outcome o = setup(folder, false);
+        QVERIFY2(o.ok, qPrintable(o.refusal));
+        QVERIFY2(o.lines.join(u'\n').contains(u"4242 のファイル 6 個"_s), qPrintable(o.lines.join(u'\n')));
+        QCOMPARE(filesin(mine), 0);
+        QCOMPARE(filesin(roots), 2);
+        QCOMPARE(contents(roots + u"/keep.e"_s), QByteArray("root's"));
+        QCOMPARE(contents(roots + u"/tmp.keep"_s), QByteArray("root's"));
+    }
+
+    // A pupil's own "accounts", made before the store kept one there: never
+    // read by the store, so litter like any other folder of his, and what
+    // lies in it with it.
+    void aPupilsOwnAccountsFolderIsLitter()
+    {
+        const QString folder = path(u"usurped"_s);
+        QVERIFY(setup(folder, false).ok);
+        const QString entries = folder + u"/tovak.rnk.d"_s;
+        QCOMPARE(as(pupil, gid, u"cd '%1' && mkdir -p accounts/4242 && : > accounts/4242/x.e"_s.arg(entries)), 0);
+        const classroom::outcome o = setup(folder, false);
+        QVERIFY2(o.ok, qPrintable(o.refusal));
+        QVERIFY2(o.lines.join(u'\n').contains(u"4242 のファイル 3 個"_s), qPrintable(o.lines.join(u'\n')));
+        QVERIFY(!QFileInfo::exists(entries + u"/accounts"_s));
     }
 
     // A file system that cannot take a pupil's save, told in Japanese with
