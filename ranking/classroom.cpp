@@ -705,6 +705,21 @@ QString makefolder(job &j)
 // entries); then everything is given to root and the group.
 QString makefiles(job &j)
 {
+    // An "accounts" that a pupil made in the folder of entries before the
+    // store's stood there: the store would refuse to make its own, so it
+    // goes first, with what is in it.
+    if (const int sub = openin(j.dir, entriesname, true); sub >= 0) {
+        struct stat entriesst, st;
+        if (fstat(sub, &entriesst) == 0 && fstatat(sub, native(accountsname).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && !keptbyroot(st, entriesst)) {
+            const int gone = removeall(sub, native(accountsname), S_ISDIR(st.st_mode));
+            j.out.lines << QStringLiteral(u"消しました　　%1 の中の %2 のファイル %3 個（%4。ゲームの作ったものではありません）")
+                               .arg(j.entries, account(st.st_uid))
+                               .arg(gone)
+                               .arg(accountsname);
+        }
+        close(sub);
+    }
     rankstore::failure why;
     if (!rankstore::prepare(rankstore::listfile(j.list, false), &why))
         return failtext::line(QStringLiteral(u"成績一覧を用意できません"), why, j.list);

@@ -4,7 +4,8 @@
 // and mounted with sshfs over a pipe pair, no network. Stopping the sftp
 // server (SIGSTOP) leaves every file call on the mount waiting in the kernel,
 // where not even a kill ends it (state D), as on a network client whose
-// server has gone. needs() says what this machine lacks, if anything.
+// server has gone. sshfs keeps no listing or attributes of its own, so that
+// no call is answered from what it saw before the stop. needs() says what this machine lacks, if anything.
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ public:
         QDir().mkpath(mounted());
         server.start(QStringLiteral("bash"),
                      {QStringLiteral("-c"), QStringLiteral("coproc S { exec %1; }; exec 3<&${S[0]} 4>&${S[1]}; "
-                                                           "echo $S_PID; exec sshfs -f -o passive ':%2' '%3' <&3 >&4")
+                                                           "echo $S_PID; exec sshfs -f -o passive,dir_cache=no ':%2' '%3' <&3 >&4")
                                                 .arg(sftp, served(), mounted())});
         if (server.waitForReadyRead(10000))
             pid = server.readLine().trimmed().toInt();

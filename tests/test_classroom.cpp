@@ -582,18 +582,25 @@ private slots:
     }
 
     // A pupil's own "accounts", made before the store kept one there: never
-    // read by the store, so litter like any other folder of his, and what
-    // lies in it with it.
+    // read by the store, which would refuse to give a pupil his folder while
+    // it stands; the set-up removes it with what lies in it, and the store
+    // can then make its own.
     void aPupilsOwnAccountsFolderIsLitter()
     {
         const QString folder = path(u"usurped"_s);
         QVERIFY(setup(folder, false).ok);
         const QString entries = folder + u"/tovak.rnk.d"_s;
+        QVERIFY(!QFileInfo::exists(entries + u"/accounts"_s));
         QCOMPARE(as(pupil, gid, u"cd '%1' && mkdir -p accounts/4242 && : > accounts/4242/x.e"_s.arg(entries)), 0);
+        const QString list = folder + u"/tovak.rnk"_s;
+        QVERIFY(!rankstore::admit(list, classmate));
         const classroom::outcome o = setup(folder, false);
         QVERIFY2(o.ok, qPrintable(o.refusal));
         QVERIFY2(o.lines.join(u'\n').contains(u"4242 のファイル 3 個"_s), qPrintable(o.lines.join(u'\n')));
-        QVERIFY(!QFileInfo::exists(entries + u"/accounts"_s));
+        QVERIFY(!QFileInfo::exists(entries + u"/accounts/4242/x.e"_s));
+        QVERIFY(rankstore::admit(list, classmate));
+        const QFileInfo accounts(entries + u"/accounts"_s);
+        QVERIFY(accounts.isDir() && accounts.ownerId() == 0);
     }
 
     // A file system that cannot take a pupil's save, told in Japanese with
