@@ -1925,43 +1925,44 @@ private slots:
         QFETCH(bool, valid);
         if (const QString why = cannotshare(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        QTemporaryDir top;
-        const QString file = setupfolder(top, true);
-        QVERIFY(!file.isEmpty());
+        // Two classes alike, the second never flooded: each classmate's read
+        // and save is timed in both, one after the other, so that whatever
+        // else the machine is doing weighs on both alike.
+        QTemporaryDir top, twin;
+        const QString file = setupfolder(top, true), calm = setupfolder(twin, true);
+        QVERIFY(!file.isEmpty() && !calm.isEmpty());
         const QString d = file + QStringLiteral(".d");
         // A class of thirty, each with the eight entries a week of play
         // leaves.
         std::vector<account> room{ben, cho};
         for (uid_t u = 61010; u < 61037; ++u) {
             room.push_back(account{u, u, true});
-            QVERIFY(rankstore::admit(file, u));
+            QVERIFY(rankstore::admit(file, u) && rankstore::admit(calm, u));
         }
-        for (int k = 0; k < 8; ++k)
-            for (const account &a : room)
-                QCOMPARE(runas(&a, [&] { return int(rankstore::commit(file, k % 4, 49, field("Mate      "))); }),
-                         int(outcome::stored));
-        int round = 0;
-        auto timed = [&](const account *who, bool save) {
+        for (const QString &list : {file, calm})
+            for (int k = 0; k < 8; ++k)
+                for (const account &a : room)
+                    QCOMPARE(runas(&a, [&] { return int(rankstore::commit(list, k % 4, 49, field("Mate      "))); }),
+                             int(outcome::stored));
+        auto timed = [&](const account *who, const QString &list, bool save) {
             return valueas(who, [&] {
-                // The time the call costs its own thread (user and system),
-                // which others' load on a busy machine hardly moves.
-                timespec from{}, to{};
-                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &from);
+                QElapsedTimer t;
+                t.start();
                 rankfile::records r;
-                const bool ok = save ? rankstore::commit(file, 3, 50, field("Save      ")) == outcome::stored
-                                     : rankstore::read(file, r) && r[5].score > 0;
-                ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
-                return ok ? qint64(to.tv_sec - from.tv_sec) * 1000000 + (to.tv_nsec - from.tv_nsec) / 1000 : -1;
+                const bool ok = save ? rankstore::commit(list, 3, 50, field("Save      ")) == outcome::stored
+                                     : rankstore::read(list, r) && r[5].score > 0;
+                return ok ? t.nsecsElapsed() / 1000 : -1;
             });
         };
-        auto measure = [&](QList<qint64> &reads, QList<qint64> &saves) {
-            for (int k = 0; k < 9; ++k, ++round) {
-                reads << timed(k % 2 ? &cho : &ben, false);
-                saves << timed(k % 2 ? &cho : &ben, true);
+        auto measure = [&](QList<qint64> &reads, QList<qint64> &saves, QList<qint64> &calmreads, QList<qint64> &calmsaves) {
+            for (int k = 0; k < 9; ++k) {
+                const account *who = k % 2 ? &cho : &ben;
+                calmreads << timed(who, calm, false);
+                reads << timed(who, file, false);
+                calmsaves << timed(who, calm, true);
+                saves << timed(who, file, true);
             }
         };
-        QList<qint64> readsbefore, savesbefore, readsafter, savesafter;
-        measure(readsbefore, savesbefore);
 
         const QString folder = where == QLatin1String("own") ? d + QStringLiteral("/accounts/61001")
                                : where == QLatin1String("entries") ? d
@@ -1986,12 +1987,14 @@ private slots:
                      return 0;
                  }), 0);
         qInfo("100 000 files made in %lld ms", made.elapsed());
-        measure(readsafter, savesafter);
-        QVERIFY2(!readsafter.contains(-1) && !savesafter.contains(-1), "a classmate's read or save failed");
-        // The fastest of nine: what the call itself costs, without the
-        // moments a busy machine took the processor away.
+        QList<qint64> readsbefore, savesbefore, readsafter, savesafter;
+        measure(readsafter, savesafter, readsbefore, savesbefore);
+        QVERIFY2(!readsafter.contains(-1) && !savesafter.contains(-1) && !readsbefore.contains(-1) && !savesbefore.contains(-1),
+                 "a classmate's read or save failed");
+        // The fastest of nine in each class: what the call itself costs,
+        // without the moments a busy machine took the processor away.
         const qint64 rb = fastest(readsbefore), ra = fastest(readsafter), sb = fastest(savesbefore), sa = fastest(savesafter);
-        qInfo("a classmate's read %lld us before, %lld us after; save %lld us before, %lld us after", rb, ra, sb, sa);
+        qInfo("a classmate's read %lld us unflooded, %lld us flooded; save %lld us unflooded, %lld us flooded", rb, ra, sb, sa);
         // Twice, and a millisecond for a busy machine's noise.
         QVERIFY2(ra <= 2 * rb + 1000, qPrintable(QStringLiteral("read %1 -> %2 us").arg(rb).arg(ra)));
         QVERIFY2(sa <= 2 * sb + 1000, qPrintable(QStringLiteral("save %1 -> %2 us").arg(sb).arg(sa)));
