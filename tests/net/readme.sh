@@ -101,7 +101,8 @@ for i in 1 2; do
     rc=$?
     echo "computer $i: tovak --use-class: $out (exit $rc)"
     [ $rc -eq 0 ] || fail "computer $i: --use-class ended with $rc"
-    printf '%s' "$out" | grep -qP '[\p{Han}\p{Hiragana}\p{Katakana}]' || fail "computer $i: --use-class said no Japanese line"
+    # In any locale, LANG unset too: the line's own words, byte for byte.
+    printf '%s' "$out" | LC_ALL=C grep -qF 'システムの設定' || fail "computer $i: --use-class said no Japanese line"
 done
 
 # The pupil's games, one on each computer, with equal scores: the later one
