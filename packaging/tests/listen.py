@@ -273,7 +273,11 @@ key("Return")
 listen(r"さいスタート", t["start"], 15)
 time.sleep(0.3)
 press = key("Return")
-listen(r"スタート プッシュボタン", press, 15)
+focused = listen(r"スタート プッシュボタン", press, 15)
+# What Orca goes on to say of the button (its description, the keys) would
+# otherwise hold the question's table back behind it, and with it every
+# moment this run measures.
+silence(focused["start"], quiet=1.0)
 opened = key("Return")
 listen(r"だい1もん", opened - 0.5, 20)
 # Asked again at 7 s, the table is spoken past half the time's moment: the
