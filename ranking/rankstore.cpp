@@ -1227,6 +1227,15 @@ bool admit(site &s, std::set<uid_t> uids, failure *why)
     return true;
 }
 
+// admit(), then the place read again as it now stands.
+bool admitted(site &s, const std::set<uid_t> &uids, scanned &got, failure *why)
+{
+    if (!admit(s, uids, why))
+        return false;
+    got = scanned();
+    return check(s, true, why) && scan(s, got, why);
+}
+
 } // namespace
 
 bool prepare(const listfile &l, failure *why)
@@ -1239,13 +1248,8 @@ bool prepare(const listfile &l, failure *why)
     // a folder of his own, so that no pupil's files can cost a classmate.
     if (::geteuid() == 0 && s.folderst.st_gid != 0 && (s.folderst.st_mode & S_IWGRP)) {
         std::set<uid_t> uids = membersof(s.folderst.st_gid);
-        if (!uids.empty() || s.byaccount) {
-            if (!admit(s, uids, why))
-                return false;
-            got = scanned();
-            if (!check(s, true, why) || !scan(s, got, why))
-                return false;
-        }
+        if ((!uids.empty() || s.byaccount) && !admitted(s, uids, got, why))
+            return false;
     }
     refresh(s, got);
     return true;
@@ -1255,10 +1259,7 @@ bool admit(const listfile &l, uid_t uid, failure *why)
 {
     site s;
     scanned got;
-    if (!ready(l, s, got, why) || !admit(s, {uid}, why))
-        return false;
-    got = scanned();
-    if (!check(s, true, why) || !scan(s, got, why))
+    if (!ready(l, s, got, why) || !admitted(s, {uid}, got, why))
         return false;
     refresh(s, got);
     return true;
