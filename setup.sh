@@ -69,6 +69,9 @@ else
   ctest --output-on-failure -j "$jobs" --timeout 600 --output-junit ctest-results.xml \
     --test-output-size-passed 8000000 --test-output-size-failed 8000000 || rc=$?
   python3 ../scripts/skipped.py ctest-results.xml
+  # A file-server test killed at its time-out could not end its servers and
+  # computers; nothing of the suite runs any more, so they go now.
+  bash -c '. ../tests/net/lab.sh && lab_sweep' || true
   ../scripts/services.sh check "$services/enabled" "$services/running" || rc=1
   exit $rc
 fi

@@ -58,6 +58,32 @@ lab_need() {
     done
 }
 
+# A process's start time, so that a pid taken again by another process is
+# not taken for the one that wrote it.
+lab_started() {
+    [ -r "/proc/$1/stat" ] || return 0
+    sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f20
+}
+
+# What a lab killed outright (a test's time-out, kill -9) left behind: its
+# servers and computers, found by its folder, whose owner has gone.
+lab_sweep() {
+    local d owner started id ns p
+    for d in /tmp/tovaklab.*; do
+        [ -f "$d/owner" ] || continue
+        read -r owner started <"$d/owner" || continue
+        [ -n "$owner" ] && [ "$(lab_started "$owner")" != "$started" ] || continue
+        id=$(basename "$d" | tr -dc 'a-zA-Z0-9' | tail -c 7)
+        for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -- "^tl$id-"); do
+            for p in $(ip netns pids "$ns" 2>/dev/null); do
+                kill -KILL "$p" 2>/dev/null
+            done
+            ip netns del "$ns" 2>/dev/null
+        done
+        grep -q " $d/" /proc/mounts || rm -rf --one-file-system "$d"
+    done
+}
+
 lab_up() {
     lab_kind=$1
     lab_n=$2
@@ -72,8 +98,10 @@ lab_up() {
     if [ "$lab_kind" != local ]; then
         [ -c /dev/fuse ] || lab_skip "needs /dev/fuse (FUSE)"
     fi
+    lab_sweep
     lab=$(mktemp -d /tmp/tovaklab.XXXXXX)
     chmod 755 "$lab"
+    echo "$$ $(lab_started $$)" >"$lab/owner"
     lab_id=$(basename "$lab" | tr -dc 'a-zA-Z0-9' | tail -c 7)
     lab_ns=()
     trap lab_down EXIT
