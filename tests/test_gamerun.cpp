@@ -7,6 +7,8 @@
 
 #include "mainwindow.h"
 
+#include <QInputMethodEvent>
+
 using namespace mainwindow;
 
 class testgamerun : public QObject {
@@ -109,6 +111,47 @@ private slots:
         // notice given already.
         QTest::qWait(100);
         QCOMPARE(p.notes.titles(), (QStringList{start, start, restart}));
+    }
+
+    // A name longer than its record takes is cut by the store after the
+    // last whole character that fits; a reader hears, after the save, the
+    // name as it was stored, not as it was typed.
+    void theSavedNameIsSaidAsTheStoreTookIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("stored"); // the record's name field
+        QTest::addColumn<QString>("said");
+        QTest::newRow("fourteen letters") << u"Mimiabcdefghij"_s << field("Mimiabcdef") << u"Mimiabcdef"_s;
+        QTest::newRow("six kana, two bytes each")
+            << u"あいうえおか"_s << field("\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8") << u"あいうえお"_s;
+        QTest::newRow("a letter and five kana: the last kana has no room")
+            << u"aあいうえお"_s << field("a\x82\xa0\x82\xa2\x82\xa4\x82\xa6 ") << u"aあいうえ"_s;
+    }
+    void theSavedNameIsSaidAsTheStoreTookIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, said);
+        program p;
+        QTRY_COMPARE(p.notes.titles(), QStringList{start});
+        for (int q = 0; q < 5; ++q)
+            p.rnd.add(timesone);
+        p.click(QStringLiteral("Command1"));
+        for (int q = 0; q < 4; ++q)
+            p.answer(0);
+        QString shown;
+        whenranking([&](Form3 *f) {
+            QLineEdit *box = child<QLineEdit>(f, "Text1");
+            QInputMethodEvent done; // as an input method hands a composed text over
+            done.setCommitString(typed);
+            QCoreApplication::sendEvent(box, &done);
+            shown = child<QLabel>(f, "namae(0)")->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        p.answer(0);
+        QCOMPARE(shown, typed); // the row shows the whole typed text until it is stored
+        QTRY_COMPARE(recordof(contents(p.file()), 1), record(stored, 50));
+        QCOMPARE(reader::noticewords(notes::start()), said + u" で とうろく しました スタート ボタンで はじまります"_s);
     }
 
     void aGameEndedByTimeOutMarksEveryQuestionAndShowsOnlyTheStartNotice()
