@@ -198,8 +198,8 @@ for g in range(1, games + 1):
         press = key("Return")
         listen(r"スタート プッシュボタン", press, 15)
         opened = key("Return")
-    # One game, every question answered from the table as heard.
-    lastx = None
+    # One game, every question answered from the table as heard; a game in
+    # the range of the one before says no x row, the pupil keeps the last.
     points, missed = [], []
     for n in range(1, 6):
         # A question whose table is not heard before its time is up is lost:
