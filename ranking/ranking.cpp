@@ -232,8 +232,10 @@ void ranking::commitname()
     const i16 score = rankscores[rankpos];
     const rankstore::listfile l = list;
     change([l, r, score, name](rankstore::failure *why) { return rankstore::commit(l, r, score, name, why); },
-           [this](bool intime, rankstore::outcome done, const rankstore::failure &why) {
+           [this, name](bool intime, rankstore::outcome done, const rankstore::failure &why) {
                using rankstore::outcome;
+               if (intime && done == outcome::stored)
+                   saved = rankfile::showname(name);
                if (!intime) {
                    box.show(notes::noanswersave(folder()));
                } else if (done == outcome::failed) {

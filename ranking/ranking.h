@@ -50,6 +50,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 constexpr int rankslots = 75; // slot = range * 5 + place
 
@@ -84,6 +85,10 @@ public:
     // The name of a slot as the list shows it: up to its first zero character,
     // control characters replaced visibly (rankfile::showname).
     QString shownname(int slot) const;
+    // The name the commit stored, as the list shows it (its field, cut to
+    // the field's width and space-filled, through rankfile::showname); none
+    // until a commit has stored its name.
+    const std::optional<QString> &savedname() const { return saved; }
 
     std::array<i16, rankslots> rankscores{};
     // Name fields as stored: 10 bytes of code page 932 each, so that names
@@ -115,4 +120,5 @@ private:
     bool maysave = true;   // from the load: a commit could be stored
     bool reseter = true;   // from the load: this account may reset here
     QString resetfolder;   // from the load: the class's folder that refuses a reset
+    std::optional<QString> saved; // the name the commit stored
 };

@@ -13,6 +13,7 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "gamerun.h"
 #include "gatedwork.h"
 #include "messagebox.h"
 
@@ -174,7 +175,8 @@ struct program {
     Module1 shared;
     scriptedrandom rnd;
     recordingnotices notes;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<gamerun> run;
+    Form1 *form = nullptr;
 
     QList<readerevent> events; // what a reader received, in order
     qint64 now = 0;            // the announcer's clock, ms: only the test moves it
@@ -182,7 +184,8 @@ struct program {
     // work: the ranking window's file work; the window's own thread unless given.
     explicit program(filework *work = nullptr)
     {
-        form = std::make_unique<Form1>(shared, notes, rnd, dir.path(), work);
+        run = std::make_unique<gamerun>(shared, notes, rnd, dir.path(), work);
+        form = &run->window();
         auto *voice = form->findChild<announcer *>();
         voice->setclock([this] { return now; });
         voice->setsender([this](QAccessibleEvent *e) {
@@ -194,13 +197,13 @@ struct program {
                 name = i->child(0)->text(QAccessible::Name);
             events.append({e->type(), i ? i->role() : QAccessible::NoRole, name});
         });
-        QObject::connect(qApp, &QApplication::focusChanged, form.get(), [this](QWidget *, QWidget *now) {
+        QObject::connect(qApp, &QApplication::focusChanged, form, [this](QWidget *, QWidget *now) {
             if (now)
                 events.append({QAccessible::Focus, QAccessible::Button, now->accessibleName().isEmpty()
                                                                            ? now->objectName() : now->accessibleName()});
         });
         form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!QTest::qWaitForWindowActive(form))
             throw std::runtime_error("the main window did not become active");
     }
     QString file() const { return dir.filePath(QStringLiteral("tovak.rnk")); }
@@ -213,10 +216,10 @@ struct program {
     // The four lists and record 21, which a save or reset would change.
     QByteArray lists() const { return contents(file()).left(21 * 12); }
 
-    QLabel *label(const QString &name) const { return child<QLabel>(form.get(), name); }
-    QPushButton *button(const QString &name) const { return child<QPushButton>(form.get(), name); }
-    QAction *action(const QString &name) const { return child<QAction>(form.get(), name); }
-    QTimer *timer() const { return child<QTimer>(form.get(), QStringLiteral("Timer1")); }
+    QLabel *label(const QString &name) const { return child<QLabel>(form, name); }
+    QPushButton *button(const QString &name) const { return child<QPushButton>(form, name); }
+    QAction *action(const QString &name) const { return child<QAction>(form, name); }
+    QTimer *timer() const { return child<QTimer>(form, QStringLiteral("Timer1")); }
     QString text(const QString &name) const { return label(name)->text(); }
     QString score() const { return button(QStringLiteral("tokutenyo"))->text(); }
 

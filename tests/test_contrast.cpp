@@ -124,7 +124,7 @@ struct windows : windowset {
     explicit windows(bool answering)
     {
         shared.timefactor = 1.5; // so that the extra time shows too
-        form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        openmain();
         const QStringList values{u"-2"_s, u"-1"_s, u" 0"_s, u" 1"_s, u" 2"_s, u" 4"_s, u" 2"_s, u" 0"_s, u"-2"_s, u"-4"_s};
         for (int i = 0; i < 10; ++i)
             form1->setmondai(i, values[i]);
@@ -135,7 +135,7 @@ struct windows : windowset {
         form1->setsikiyo(1, u"×"_s);
         for (int i = 0; i < 5; ++i)
             form1->enablekotae(i, answering);
-        form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
+        form2 = std::make_unique<Form2>(form1, shared.timefactor);
         openranking(50);
         child<QLineEdit>(form3.get(), u"Text1"_s)->setText(u"たろう"_s);
     }
@@ -279,10 +279,10 @@ private slots:
     {
         look::sethighcontrast(true);
         windows w(true);
-        auto *m1 = child<QMenu>(w.form1.get(), u"m1"_s);
+        auto *m1 = child<QMenu>(w.form1, u"m1"_s);
         m1->popup(QPoint(0, 0));
         QVERIFY(QTest::qWaitForWindowExposed(m1));
-        const QList<QAction *> items{child<QAction>(w.form1.get(), u"m1a"_s), child<QAction>(w.form1.get(), u"m1c"_s)};
+        const QList<QAction *> items{child<QAction>(w.form1, u"m1a"_s), child<QAction>(w.form1, u"m1c"_s)};
         m1->setActiveAction(items[0]);
         const QImage shot = m1->grab().toImage();
         m1->hide();

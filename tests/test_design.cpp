@@ -15,6 +15,7 @@
 #include "rankfakes.h"
 
 #include "form1.h"
+#include "gamerun.h"
 #include "form2.h"
 #include "filethread.h"
 #include "form3.h"
@@ -50,9 +51,9 @@ constexpr int platform = -1;
 struct windows : windowset {
     windows()
     {
-        form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
+        openmain();
         form1->show();
-        form2 = std::make_unique<Form2>(form1.get());
+        form2 = std::make_unique<Form2>(form1);
         form2->show();
         QByteArray file;
         for (int n = 1; n <= 10; ++n)
@@ -62,7 +63,7 @@ struct windows : windowset {
         shared.xrange = 2;
         openranking(27);
         form3->show();
-        for (QWidget *w : {static_cast<QWidget *>(form1.get()), static_cast<QWidget *>(form2.get()),
+        for (QWidget *w : {static_cast<QWidget *>(form1), static_cast<QWidget *>(form2.get()),
                            static_cast<QWidget *>(form3.get())})
             if (!QTest::qWaitForWindowExposed(w))
                 throw std::runtime_error("a window did not come on the screen");
@@ -546,7 +547,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QString, title);
         QFETCH(QStringList, items);
-        auto *m = child<QMenu>(shown->form1.get(), menu);
+        auto *m = child<QMenu>(shown->form1, menu);
         QCOMPARE(m->title(), title);
         QVERIFY(shown->form1->menuBar()->actions().contains(m->menuAction()));
         QStringList seen;
@@ -606,7 +607,8 @@ private slots:
         Module1 shared;
         scriptedrandom rnd;
         recordingnotices notes;
-        Form1 form(shared, notes, rnd, dir.path());
+        gamerun run(shared, notes, rnd, dir.path());
+        Form1 &form = run.window();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         rnd.add({0.0f, 0.6f}); // the draws of one question, y = x

@@ -11,6 +11,7 @@
 #include "controls.h"
 #include "fonts.h"
 #include "form1.h"
+#include "gamerun.h"
 #include "form2.h"
 #include "filethread.h"
 #include "form3.h"
@@ -35,8 +36,8 @@ namespace {
 struct windows : windowset {
     windows()
     {
-        form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
-        form2 = std::make_unique<Form2>(form1.get());
+        openmain();
+        form2 = std::make_unique<Form2>(form1);
         openranking(50);
     }
     QWidget *get(const QString &name) const
@@ -210,8 +211,8 @@ private slots:
         shared.timefactor = factor;
         scriptedrandom rnd;
         recordingnotices notes;
-        Form1 form1(shared, notes, rnd, dir.path());
-        Form2 form2(&form1, factor);
+        gamerun run(shared, notes, rnd, dir.path());
+        Form2 form2(&run.window(), factor);
         shared.lastscore = 30;
         filethread files; // outlives the window
         Form3 form3(shared, notes, files, dir.path());
@@ -405,9 +406,9 @@ private slots:
     {
         QFETCH(int, checked);
         windows w;
-        auto *m4 = child<QMenu>(w.form1.get(), u"m4"_s);
+        auto *m4 = child<QMenu>(w.form1, u"m4"_s);
         if (checked != 0)
-            child<QAction>(w.form1.get(), u"en(%1)"_s.arg(checked))->trigger();
+            child<QAction>(w.form1, u"en(%1)"_s.arg(checked))->trigger();
         m4->popup(QPoint(0, 0));
         QVERIFY(QTest::qWaitForWindowExposed(m4));
         m4->setActiveAction(nullptr);
@@ -415,7 +416,7 @@ private slots:
         m4->hide();
         const qreal dpr = shot.devicePixelRatio();
         for (int i = 0; i < 4; ++i) {
-            const QRect item = m4->actionGeometry(child<QAction>(w.form1.get(), u"en(%1)"_s.arg(i)));
+            const QRect item = m4->actionGeometry(child<QAction>(w.form1, u"en(%1)"_s.arg(i)));
             const QString text = m4->actions().at(i)->text();
             // The check column, left of where the texts begin.
             const int textleft = item.left() + 22;
@@ -482,7 +483,7 @@ private slots:
         QFETCH(QString, name);
         appstyle style;
         windows w;
-        QWidget *window = name.endsWith(u"Form3"_s) ? static_cast<QWidget *>(w.form3.get()) : w.form1.get();
+        QWidget *window = name.endsWith(u"Form3"_s) ? static_cast<QWidget *>(w.form3.get()) : w.form1;
         auto *b = qobject_cast<QPushButton *>(control(window, name.section(u' ', 0, 0)));
         QVERIFY(b);
         b->setEnabled(true);

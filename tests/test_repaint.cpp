@@ -7,6 +7,7 @@
 #include "findcontrol.h"
 
 #include "form1.h"
+#include "gamerun.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -55,7 +56,8 @@ private slots:
         Module1 shared;
         scriptedrandom rnd;
         recordingnotices notes;
-        Form1 form(shared, notes, rnd, dir.path());
+        gamerun run(shared, notes, rnd, dir.path());
+        Form1 &form = run.window();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QLabel *tokuten = child<QLabel>(&form, QStringLiteral("tokuten"));

@@ -8,6 +8,7 @@
 #include "fakes.h"
 #include "findcontrol.h"
 
+#include "centring.h"
 #include "controls.h"
 #include "fonts.h"
 #include "form1.h"
@@ -37,8 +38,8 @@ struct windows : windowset {
     windows()
     {
         shared.timefactor = 1.5;
-        form1 = std::make_unique<Form1>(shared, notes, rnd, dir.path());
-        form2 = std::make_unique<Form2>(form1.get(), shared.timefactor);
+        openmain();
+        form2 = std::make_unique<Form2>(form1, shared.timefactor);
         openranking(50);
     }
 };
@@ -115,9 +116,9 @@ private slots:
     {
         windows w;
         QCOMPARE(w.form1->screen()->devicePixelRatio(), 2.0);
-        w.form1->centreonscreen();
+        centreonscreen(w.form1);
         w.form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form1.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form1));
         QCOMPARE(w.form1->devicePixelRatioF(), 2.0);
         const QRect screen = w.form1->screen()->availableGeometry();
         QCOMPARE(screen.size(), QSize(960, 600));

@@ -10,6 +10,7 @@
 #include "findcontrol.h"
 
 #include "form1.h"
+#include "gamerun.h"
 #include "numtext.h"
 #include "settings.h"
 
@@ -74,7 +75,8 @@ struct watchedgame final : QObject {
     Module1 shared;
     scriptedrandom rnd;
     recordingnotices notes;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<gamerun> run;
+    Form1 *form = nullptr;
     QElapsedTimer clock;
     qint64 opened = -1;
     QList<std::pair<qint64, QString>> points; // changes of the painted points
@@ -85,10 +87,11 @@ struct watchedgame final : QObject {
     {
         shared.timefactor = setup.factor();
         rnd.add({0.0f, 0.6f, 0.0f, 0.6f});
-        form = std::make_unique<Form1>(shared, notes, rnd, rankplace(programdir.path(), setup.classfolder));
+        run = std::make_unique<gamerun>(shared, notes, rnd, rankplace(programdir.path(), setup.classfolder));
+        form = &run->window();
         form->move(at);
         form->show();
-        auto *timer = child<QTimer>(form.get(), u"Timer1"_s);
+        auto *timer = child<QTimer>(form, u"Timer1"_s);
         started = timer->bindableActive().addNotifier([this, timer] {
             if (timer->isActive() && opened < 0)
                 opened = clock.elapsed();
@@ -102,7 +105,7 @@ struct watchedgame final : QObject {
         if (e->type() != QEvent::Paint || opened < 0)
             return false;
         auto *l = qobject_cast<QLabel *>(o);
-        if (!l || l->window() != form.get())
+        if (!l || l->window() != form)
             return false;
         const qint64 at = clock.elapsed() - opened;
         if (l->objectName() == u"tokuten"_s && (points.isEmpty() || points.last().second != l->text()) && marked < 0)
@@ -114,7 +117,7 @@ struct watchedgame final : QObject {
     void start()
     {
         clock.start();
-        QTest::mouseClick(child<QPushButton>(form.get(), u"Command1"_s), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(form, u"Command1"_s), Qt::LeftButton);
     }
 };
 
@@ -133,7 +136,7 @@ private slots:
                       QPoint(0, 450));
         QCOMPARE(a.shared.timefactor, 1.5);
         QCOMPARE(b.shared.timefactor, 2.0);
-        QVERIFY(QTest::qWaitForWindowExposed(a.form.get()) && QTest::qWaitForWindowExposed(b.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(a.form) && QTest::qWaitForWindowExposed(b.form));
         a.start();
         b.start();
         QTRY_VERIFY_WITH_TIMEOUT(a.marked >= 0 && b.marked >= 0, 50000);

@@ -1,5 +1,8 @@
 # The windows, driven through their real controls on the offscreen platform.
 tovak_test(test_form1 GUI SOURCES test_form1.cpp mainwindow.h fakes.h rankfakes.h findcontrol.h LIBS ui)
+# The run around the main window: the ranking and help windows, the start
+# notice, the held notices, the file work and the program's end.
+tovak_test(test_gamerun GUI SOURCES test_gamerun.cpp mainwindow.h fakes.h rankfakes.h gatedwork.h findcontrol.h LIBS ui)
 tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h windowset.h findcontrol.h LIBS ui)
 # Every control of the three windows against its drawing.

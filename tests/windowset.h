@@ -10,6 +10,7 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "gamerun.h"
 #include "module1.h"
 
 #include <QFontInfo>
@@ -23,10 +24,18 @@ struct windowset {
     Module1 shared;
     scriptedrandom rnd;
     recordingnotices notes;
-    std::unique_ptr<Form1> form1;
+    std::unique_ptr<gamerun> run;
+    Form1 *form1 = nullptr; // run's main window
     std::unique_ptr<Form2> form2;
     filethread files; // the ranking window's file work, outliving the window
     std::unique_ptr<Form3> form3;
+
+    // The main window, with the run around it.
+    void openmain()
+    {
+        run = std::make_unique<gamerun>(shared, notes, rnd, dir.path());
+        form1 = &run->window();
+    }
 
     // The ranking window after a game that scored score, once it lists the
     // rankings.

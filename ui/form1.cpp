@@ -4,9 +4,6 @@
 #include "announcer.h"
 #include "controls.h"
 #include "fonts.h"
-#include "form2.h"
-#include "form3.h"
-#include "centring.h"
 #include "look.h"
 #include "mainnames.h"
 #include "menustyle.h"
@@ -15,20 +12,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -36,12 +30,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace l = layout::form1;
 
-Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir, filework *work)
-    : shared(shared), box(box, this), programdir(std::move(programdir)),
-      ownwork(work ? nullptr : std::make_unique<filethread>()), work(work ? *work : *ownwork),
-      engine(*this, this->box, rnd, shared)
+Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, mainasks &asks)
+    : shared(shared), asks(asks), engine(*this, box, rnd, shared)
 {
-    this->box.whenclosed([this] { showdueranking(); });
     ringer = new laterbell(this, desktop);
     reader::install();
     build();
@@ -67,20 +58,10 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace program
             waker->start(std::max(0, ui.Timer1->remainingTime() - wakeahead));
     });
 
-    // While a game's ranking window is due or open, the greeting waits for
-    // its end, which gives it.
-    greeter = new greeting(this, [this](const QWindow *w) { return whose(w); }, [this] { startnotice(); },
-                           [this] { return rankingdue || inranking; });
-
     engine.load();
     reader::namemain(this);
     loaded = true;
     ui.Command1->setFocus();
-}
-
-Form1::~Form1()
-{
-    delete form3.data();
 }
 
 void Form1::build()
@@ -149,19 +130,22 @@ void Form1::build()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(ui.Command1, &QPushButton::clicked, this, [this] {
-        played = true;
-        engine.startgame();
-    });
+    connect(ui.Command1, &QPushButton::clicked, this, &Form1::startgame);
     for (int i = 0; i < 5; ++i)
         connect(ui.kotae[i], &QPushButton::clicked, this, [this, i] {
             answered = true;
             engine.judge(i);
         });
     connect(ui.Command3, &QPushButton::clicked, this, [this] { engine.nextrange(); });
-    connect(ui.tokutenyo, &QPushButton::clicked, this, &Form1::viewlist);
-    connect(ui.helpyo, &QPushButton::clicked, this, &Form1::showhelp);
-    connect(ui.Command5, &QPushButton::clicked, this, &Form1::quit);
+    connect(ui.tokutenyo, &QPushButton::clicked, this, [this] { asks.viewlist(); });
+    connect(ui.helpyo, &QPushButton::clicked, this, [this] { asks.showhelp(); });
+    connect(ui.Command5, &QPushButton::clicked, this, [this] { asks.quit(); });
+}
+
+void Form1::startgame()
+{
+    started = true;
+    engine.startgame();
 }
 
 void Form1::menus()
@@ -200,13 +184,10 @@ void Form1::menus()
     for (QMenu *m : {m1, m4, m5})
         m->setStyle(ticks);
 
-    connect(ui.m1a, &QAction::triggered, this, [this] {
-        played = true;
-        engine.startgame();
-    });
-    connect(ui.m1c, &QAction::triggered, this, &Form1::viewlist);
-    connect(ui.m1d, &QAction::triggered, this, &Form1::quit);
-    connect(ui.m5c, &QAction::triggered, this, &Form1::showhelp);
+    connect(ui.m1a, &QAction::triggered, this, &Form1::startgame);
+    connect(ui.m1c, &QAction::triggered, this, [this] { asks.viewlist(); });
+    connect(ui.m1d, &QAction::triggered, this, [this] { asks.quit(); });
+    connect(ui.m5c, &QAction::triggered, this, [this] { asks.showhelp(); });
 
     // F10 opens the first menu, as on every desktop; Qt leaves it to Alt.
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -353,148 +334,15 @@ void Form1::setinterval(int ms)
         ui.Timer1->start(ms); // counts from now, also when it was running
 }
 
-Form3 *Form1::loadranking()
-{
-    auto *f = new Form3(shared, box, work, programdir);
-    centreon(f, this);
-    form3 = f;
-    connect(f, &Form3::unloaded, this, [this, f] {
-        // A view window still saving when a game's end made the next one
-        // goes later, behind that one, which keeps the focus.
-        if (form3 != f)
-            return;
-        form3.clear();
-        // As on a desktop where closing the active window activates the one
-        // it came from: a player who was in the ranking window (or in its
-        // reset question) comes back to the main window.
-        const bool wasactive = f->isModal() || greeter->last() == where::ranking;
-        // The modal window's end is greeted by showranking() itself, so the
-        // activation that follows must find it answered, however soon it
-        // comes.
-        if (f->isModal())
-            greeter->greeted();
-        // A game's end that waited for this window's notice brings the
-        // ranking window next, which takes the focus itself.
-        if (wasactive && !rankingdue)
-            activateWindow();
-    });
-    return f;
-}
-
-void Form1::viewlist()
-{
-    shared.lastscore = 0;
-    if (!form3) {
-        loadranking()->show();
-        return;
-    }
-    // One window: shown again, it comes forward and is not loaded again.
-    form3->show();
-    form3->raise();
-    form3->activateWindow();
-}
-
 void Form1::showranking()
 {
     said.ended();
-    // The countdown ticks on inside a notice's loop, whose asker (the
-    // ranking window's reset, say) is still on the stack and must find its
-    // window there when the notice returns. The game's end waits for it.
-    if (box.open()) {
-        rankingdue = true;
-        duescore = shared.lastscore;
-        return;
-    }
-    // The last question's mark is on the screen before the ranking window is
-    // built: loading the list and making the window take several milliseconds.
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
-    // Open for viewing, the window placed nothing: it leaves as by "戻る"
-    // (still reading, at once) and is loaded anew to place this game's
-    // score and take the name.
-    if (form3)
-        form3->back();
-    Form3 *f = loadranking();
-    f->setWindowModality(Qt::ApplicationModal);
-    // A name typed and stored without a notice against it is confirmed
-    // before the start notice that follows, in its words.
-    const int notices = box.count();
-    connect(f, &Form3::unloaded, this, [this, f, notices] {
-        const auto *name = f->findChild<QLineEdit *>(QStringLiteral("Text1"));
-        if (f->islisted() && name && !name->isHidden() && box.count() == notices)
-            reader::withnextnotice(reader::savedsaid(name->text()));
-    });
-    QEventLoop modal;
-    connect(f, &Form3::unloaded, &modal, &QEventLoop::quit);
-    f->show();
-    inranking = true;
-    modal.exec(QEventLoop::DialogExec);
-    inranking = false;
-    // Form1 is active again now that the ranking window has gone. Its start
-    // notice comes here, before the game goes on to the restart notice.
-    startnotice();
-}
-
-void Form1::showdueranking()
-{
-    if (!rankingdue || box.open())
-        return;
-    rankingdue = false;
-    shared.lastscore = duescore; // a viewing of the list in between set it to 0
-    showranking();
-}
-
-void Form1::showhelp()
-{
-    if (!form2) {
-        form2 = std::make_unique<Form2>(this, shared.timefactor);
-        centreon(form2.get(), this);
-    }
-    form2->show();
-    form2->raise();
-    form2->activateWindow();
-}
-
-void Form1::quit()
-{
-    // Not QCoreApplication::quit(): that first closes every window, and the
-    // ranking window's close would store a pending name. exit() only stops
-    // the event loop; main() returns and the windows go without a close.
-    // Whatever was going on when the loops end (a modal ranking window
-    // returning, say) shows no more notices.
-    box.stop();
-    QCoreApplication::exit(0);
-}
-
-void Form1::centreonscreen()
-{
-    ::centreonscreen(this);
-}
-
-void Form1::startnotice()
-{
-    // Until a game has been played, a reader hears the keys with it.
-    if (!played)
-        reader::withnextnotice(QString(), reader::keyssaid());
-    box.show(notes::start());
-}
-
-Form1::where Form1::whose(const QWindow *w) const
-{
-    if (!w)
-        return where::elsewhere;
-    if (w == windowHandle())
-        return where::main;
-    if (form2 && w == form2->windowHandle())
-        return where::help;
-    if (form3 && w == form3->windowHandle())
-        return where::ranking;
-    return where::elsewhere;
+    asks.showranking();
 }
 
 void Form1::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    greeter->firstshown();
     // The marks' glyphs are drawn for the first time at the first question's
     // end, where rasterizing them cost a millisecond of the time-out's
     // repaint; drawn once off the screen a while after the window has come,
@@ -514,5 +362,5 @@ void Form1::showEvent(QShowEvent *e)
 void Form1::closeEvent(QCloseEvent *e)
 {
     e->accept();
-    quit();
+    asks.quit();
 }

@@ -5,43 +5,43 @@
 #include "bell.h"
 #include "laterbell.h"
 #include "gamewindow.h"
-#include "greeting.h"
-#include "heldnotices.h"
 #include "module1.h"
 #include "notice.h"
 #include "pointslabel.h"
 #include "randomsource.h"
-#include "filethread.h"
-#include "rankplace.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
-#include <memory>
 #include <optional>
 
 class QAction;
 class QLabel;
 class QPushButton;
 class QTimer;
-class QWindow;
 class announcer;
-class Form2;
-class Form3;
+
+// What the main window's buttons, menu items and frame, and the game's end,
+// ask of the windows around it (gamerun).
+class mainasks {
+public:
+    virtual ~mainasks() = default;
+    // A game has ended: the ranking window as a modal window, placing the
+    // score; returns once it has closed.
+    virtual void showranking() = 0;
+    virtual void viewlist() = 0; // the score button and "一覧": the list, placing nothing
+    virtual void showhelp() = 0;
+    virtual void quit() = 0;     // "終了" and the frame: the program ends at once, saving nothing
+};
 
 // The main window: the table, the answer buttons, the points and the score,
-// the menus. Its events go to the game controller; it shows the help window
-// and the ranking window, and the start notice each time it becomes active
-// coming from one of them.
+// the menus. Its events go to the game controller, and what it shows the
+// game's window interface sets; what a screen reader says of it goes through
+// ui/reader. The other windows are asked for through asks.
 class Form1 final : public QMainWindow, public gamewindow {
     Q_OBJECT
 public:
-    // programdir: where the ranking file lies. work: where the ranking
-    // window's file work runs, a thread of the window's own unless given.
-    Form1(Module1 &shared, notices &box, randomsource &rnd, rankplace programdir = rankplace(),
-          filework *work = nullptr);
-    ~Form1() override;
+    // box: the notices of the game, as the windows around hold them.
+    Form1(Module1 &shared, notices &box, randomsource &rnd, mainasks &asks);
 
     // gamewindow
     void settokuten(const QString &t) override;
@@ -60,19 +60,14 @@ public:
     void asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::array<std::optional<double>, 5> &y) override;
     void counted(i16 points) override;
     void scored(i16 score) override;
-    // Shows the ranking window as a modal window; returns once it has closed.
-    // Asked while a notice is open, it returns at once, and the window comes
-    // when the last notice has closed.
+    // The game has ended: no question is open from now, and the windows
+    // around show the ranking window.
     void showranking() override;
 
-    void viewlist(); // the score button and "一覧": the list, placing nothing
-    void showhelp();
-    void quit();     // "終了": the program ends at once, saving nothing
     // The bell the game rings; the desktop's unless a test sets another.
     void setbell(bell &b) { ringer->setbell(b); }
-    // Places the window, its frame counted, in the middle of its screen's free
-    // area; called before the window is first shown.
-    void centreonscreen();
+    // Whether a game has been started in this run.
+    bool played() const { return started; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -83,29 +78,16 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    using where = greeting::where;
     void build();
     void menus();
-    void startnotice();
-    where whose(const QWindow *w) const;
-    Form3 *loadranking();
-    void showdueranking();
+    void startgame();
 
     Module1 &shared;
-    heldnotices box; // every notice of the program, the ranking window's too
-    rankplace programdir;
-    std::unique_ptr<filethread> ownwork;
-    filework &work;
+    mainasks &asks;
     game engine;
-    std::unique_ptr<Form2> form2;
-    QPointer<Form3> form3;
-    greeting *greeter = nullptr; // the start notice's rules
-    bool rankingdue = false; // a game has ended while a notice was open
-    i16 duescore = 0;        // that game's score
-    bool inranking = false;  // the modal ranking window is open
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now
-    bool played = false;     // a game has been started
+    bool started = false;    // a game has been started
     QTimer *waker = nullptr; // wakes the event loop just before a question's time-out
     static constexpr int wakeahead = 20; // ms
     bool warmed = false;     // the marks' glyphs have been drawn once

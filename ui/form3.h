@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,9 @@ public:
 
     // The list has been read and the rows built.
     bool islisted() const { return listed_; }
+    // The name this window's commit stored, as the list shows it; none when
+    // it stored none.
+    const std::optional<QString> &savedname() const { return tables.savedname(); }
 
 signals:
     void unloaded();

@@ -11,6 +11,7 @@ greeting::greeting(QWidget *main, std::function<where(const QWindow *)> whose, s
     : QObject(main), main(main), whose(std::move(whose)), greet(std::move(greet)), waiting(std::move(waiting))
 {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &greeting::focuswindow);
+    main->installEventFilter(this);
 }
 
 void greeting::focuswindow(QWindow *w)
@@ -27,6 +28,7 @@ void greeting::firstshown()
 {
     if (std::exchange(shownonce, true))
         return;
+    main->removeEventFilter(this);
     lastactive = where::main;
     // The notice waits for the window's first paint, as its first activation
     // would: built before, the message box would hold back the window's
@@ -38,7 +40,10 @@ void greeting::firstshown()
 
 bool greeting::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Paint) {
+    if (!shownonce) {
+        if (watched == main && e->type() == QEvent::Show)
+            firstshown();
+    } else if (e->type() == QEvent::Paint) {
         watched->removeEventFilter(this);
         QMetaObject::invokeMethod(this, [this] { greet(); }, Qt::QueuedConnection);
     }

@@ -22,8 +22,6 @@ public:
     greeting(QWidget *main, std::function<where(const QWindow *)> whose, std::function<void()> greet,
              std::function<bool()> waiting);
 
-    // The main window is shown for the first time.
-    void firstshown();
     // The window the player was in last, of the game's own.
     where last() const { return lastactive; }
     // The player is back in the main window and has been greeted already.
@@ -34,6 +32,7 @@ protected:
 
 private:
     void focuswindow(QWindow *w);
+    void firstshown(); // the main window is shown for the first time
 
     QWidget *main;
     std::function<where(const QWindow *)> whose;

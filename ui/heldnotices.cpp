@@ -11,7 +11,6 @@ notice::answer heldnotices::show(const notice &n)
     if (ending)
         return notice::cancelbutton;
     ++depth;
-    ++shown;
     const notice::answer a = box.show(n);
     --depth;
     if (depth == 0 && closed)

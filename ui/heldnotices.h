@@ -18,7 +18,6 @@ public:
     notice::answer show(const notice &n) override;
 
     bool open() const { return depth > 0; }
-    int count() const { return shown; } // notices shown so far
     // Called from the event loop, after the asking handlers have gone on,
     // each time the last open notice has closed.
     void whenclosed(std::function<void()> f) { closed = std::move(f); }
@@ -31,6 +30,5 @@ private:
     QObject *context;
     std::function<void()> closed;
     int depth = 0;
-    int shown = 0;
     bool ending = false;
 };

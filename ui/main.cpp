@@ -2,7 +2,7 @@
 #include "appstyle.h"
 #include "busahead.h"
 #include "fonts.h"
-#include "form1.h"
+#include "gamerun.h"
 #include "look.h"
 #include "messagebox.h"
 #include "nodisplay.h"
@@ -152,9 +152,8 @@ static int play(int argc, char *argv[], const commandline &line)
     shared.timefactor = extra.factor;
     clockrandom rnd;
     messagebox box;
-    Form1 form1(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
-    form1.centreonscreen();
-    form1.show();
+    gamerun run(shared, box, rnd, rankplace(QCoreApplication::applicationDirPath(), line.folder));
+    run.show();
     bus.join();
     return app.exec();
 }

@@ -15,8 +15,9 @@ begin as it opens. With "silence", it answers only once the reader has
 fallen silent after the table, as a pupil who listens to everything.
 No utterance may hold a letter the voice reads as "Chinese letter" (checked
 with espeak-ng's own reading).
-With "runout" (the default), it then starts a second game and lets its first
-question run out, asking for the table again while it runs: each points
+With "runout" (the default), it then starts a second game, pressing Enter
+while the focused スタート is still being read (the table must begin within
+2.5 s, behind the key's echo only), and lets its first question run out, asking for the table again while it runs: each points
 announcement must be heard at its moment (none waiting behind another, and
 none still being spoken when the next starts), and the time-out within 1 s.
 Prints what it heard; exits 1 on the first fault."""
@@ -197,8 +198,8 @@ for g in range(1, games + 1):
         press = key("Return")
         listen(r"スタート プッシュボタン", press, 15)
         opened = key("Return")
-    # One game, every question answered from the table as heard.
-    lastx = None
+    # One game, every question answered from the table as heard; a game in
+    # the range of the one before says no x row, the pupil keeps the last.
     points, missed = [], []
     for n in range(1, 6):
         # A question whose table is not heard before its time is up is lost:
@@ -273,12 +274,16 @@ key("Return")
 listen(r"さいスタート", t["start"], 15)
 time.sleep(0.3)
 press = key("Return")
-focused = listen(r"スタート プッシュボタン", press, 15)
-# What Orca goes on to say of the button (its description, the keys) would
-# otherwise hold the question's table back behind it, and with it every
-# moment this run measures.
-silence(focused["start"], quiet=1.0)
+focused = listen(r"スタート プッシュボタン", press, 15, whole=False)
+# Enter while Orca still reads the focused スタート: the table must begin at
+# once, behind nothing but Orca's echo of the key ("return", 1.9 s).
+while time.time() < focused["start"] + 0.5:
+    time.sleep(0.02)
 opened = key("Return")
+first = listen(r"だい1もん", opened - 0.5, 20, whole=False)
+print("Enter during the reading of スタート: the table began %.2f s after it" % (first["start"] - opened))
+if first["start"] - opened > 2.5:
+    fail("the table began %.1f s after Enter, behind what was still said of スタート" % (first["start"] - opened))
 listen(r"だい1もん", opened - 0.5, 20)
 # Asked again at 7 s, the table is spoken past half the time's moment: the
 # announcement of those points must not come late, after it.

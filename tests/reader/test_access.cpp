@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(buttons, (QStringList{u"1 ひれい"_s, u"2 はんぴれい"_s, u"3 どちらでもない"_s}));
         // The shown captions stay as drawn.
         QCOMPARE(p.button(u"kotae(1)"_s)->text(), u"ｙはｘに反比例"_s);
-        QCOMPARE(p.button(u"Command1"_s)->accessibleDescription(), u"キー 1 ひれい 2 はんぴれい 3 どちらでもない"_s);
+        // Nothing is read after スタート's name that the first table could wait behind.
+        QCOMPARE(p.button(u"Command1"_s)->accessibleDescription(), QString());
         QAccessibleInterface *status = p.readerchild(QAccessible::StatusBar);
         QCOMPARE(status->childCount(), 1);
         QCOMPARE(status->child(0)->role(), QAccessible::Notification);

@@ -13,9 +13,9 @@ class testasking : public QObject {
     Q_OBJECT
 
 private slots:
-    // The x row is said when it can be news to the pupil: the first question
-    // of a game, a change of range, the random range; within a fixed range
-    // the next questions say only the y row.
+    // The x row is said when it can be news to the pupil: the run's first
+    // question, a change of range, the random range; within a fixed range
+    // the next questions say only the y row, also those of a new game.
     void theXRowIsSaidOnlyWhereItIsNotTheLastQuestions_data()
     {
         QTest::addColumn<QList<int>>("ranges"); // of questions 1, 2, ...
@@ -26,8 +26,10 @@ private slots:
             << QList<int>{0, 0, 1, 1} << QList<int>{-2, -2, 1, 1} << QList<bool>{true, false, true, false};
         QTest::newRow("the random range, even with the same row")
             << QList<int>{3, 3, 3} << QList<int>{-4, -4, -6} << QList<bool>{true, true, true};
-        QTest::newRow("a new game's first question") << QList<int>{0, 0, 0} << QList<int>{-2, -2, -2}
-                                                     << QList<bool>{true, false, true};
+        QTest::newRow("a new game's first question, in the same range")
+            << QList<int>{0, 0, 0} << QList<int>{-2, -2, -2} << QList<bool>{true, false, false};
+        QTest::newRow("a new game's first question, in another range")
+            << QList<int>{0, 0, 2} << QList<int>{-2, -2, -5} << QList<bool>{true, false, true};
     }
     void theXRowIsSaidOnlyWhereItIsNotTheLastQuestions()
     {

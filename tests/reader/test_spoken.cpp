@@ -152,13 +152,13 @@ private slots:
     void everyNameAndDescriptionInTheWindowsIsSayable()
     {
         windowset w;
-        w.form1 = std::make_unique<Form1>(w.shared, w.notes, w.rnd, w.dir.path());
+        w.openmain();
         w.form1->show();
         w.rnd.add({0.5f, 0.0f, 0.9f}); // y = 6 / x
         QTest::mouseClick(w.form1->findChild<QPushButton *>(u"Command1"_s), Qt::LeftButton);
         QStringList texts;
-        gather(QAccessible::queryAccessibleInterface(w.form1.get()), texts);
-        w.form2 = std::make_unique<Form2>(w.form1.get(), 2.0);
+        gather(QAccessible::queryAccessibleInterface(w.form1), texts);
+        w.form2 = std::make_unique<Form2>(w.form1, 2.0);
         gather(QAccessible::queryAccessibleInterface(w.form2.get()), texts);
         w.openranking(27);
         gather(QAccessible::queryAccessibleInterface(w.form3.get()), texts);

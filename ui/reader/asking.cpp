@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString asking::opened(int n, int r, const std::array<i16, 5> &xs, const std::array<std::optional<double>, 5> &ys)
 {
-    const bool samex = drawn && n > 1 && r == range && r != randomrange && xs == x;
+    const bool samex = drawn && r == range && r != randomrange && xs == x;
     isopen = drawn = true;
     qnum = n;
     range = r;

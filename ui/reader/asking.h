@@ -11,8 +11,10 @@
 // and the points at the moments they are announced.
 //
 // Within a fixed range the x row is said only when it is not the last
-// question's: the first question of a game, a change of range and the random
-// range say it; the table asked for (T) always has it.
+// question's: the run's first question, a change of range and the random
+// range say it; a new game in the range of the one before goes on without
+// it, as its questions do (the first table after Enter is the one the pupil
+// waits longest for); the table asked for (T) always has it.
 class asking final {
 public:
     // A question has opened; returns what is announced for it.

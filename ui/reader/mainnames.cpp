@@ -26,8 +26,10 @@ void reader::namemain(QMainWindow *w)
     for (int i = 0; i < 5; ++i)
         if (QWidget *o = bound::child(client, l::sikiyo[i]))
             o->setAccessibleName(markname(i, QString()));
-    if (QWidget *start = bound::child(client, l::Command1))
-        start->setAccessibleDescription(keyssaid());
+    // スタート says its name and nothing more: a description would be read
+    // after it, and Enter pressed before the reader has cut it would have the
+    // first table wait behind it. The keys come with the start notice before
+    // the first game, in the answers' names and in the help.
 
     const std::pair<const char *, const char16_t *> items[] = {
         {"m1a", u"スタート"}, {"m1c", u"いちらん"}, {"m1d", u"しゅうりょう"}, {"m5c", u"せつめい"}};
