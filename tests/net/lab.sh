@@ -10,7 +10,9 @@
 # same path, $lab/class: sshfs and rclone (sftp, caching writes) directly,
 # smbnetfs at $lab/smb with $lab/class bound to the share's folder in it.
 # With KIND local, $lab/class is a folder on this machine's disk in every
-# computer (the control). The server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
+# computer (the control). LAB_MOUNTS, a client a computer (for example
+# "sshfs sshfs rclone"), mixes the clients of one server in a room: sshfs and
+# rclone, both over sshd. The server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
 # only in these namespaces: nothing is routed out of them.
 #
 #   on N CMD...              runs CMD on computer N
@@ -98,6 +100,20 @@ lab_up() {
     if [ "$lab_kind" != local ]; then
         [ -c /dev/fuse ] || lab_skip "needs /dev/fuse (FUSE)"
     fi
+    local i
+    lab_mounts=()
+    read -r -a lab_mounts <<<"${LAB_MOUNTS:-}"
+    for i in $(seq "${#lab_mounts[@]}" $((lab_n - 1))); do
+        lab_mounts[i]=$lab_kind
+    done
+    for i in "${lab_mounts[@]}"; do
+        case $lab_kind/$i in
+        */"$lab_kind" | sshfs/rclone | rclone/sshfs) ;;
+        *) echo "lab_up: a $i client cannot reach a $lab_kind server" >&2; exit 2 ;;
+        esac
+        [ "$i" != sshfs ] || lab_need sshfs
+        [ "$i" != rclone ] || lab_need rclone
+    done
     lab_sweep
     lab=$(mktemp -d /tmp/tovaklab.XXXXXX)
     chmod 755 "$lab"
@@ -117,7 +133,6 @@ lab_up() {
     "${lab_srv[@]}" ip addr add 10.77.0.1/24 dev br0
     "${lab_srv[@]}" ip link set br0 up
     mkdir -p "$lab/srv/share" "$lab/class" "$lab/smb"
-    local i
     for i in $(seq 1 "$lab_n"); do
         local ns=tl$lab_id-c$i
         ip netns add "$ns"
@@ -327,7 +342,7 @@ server_stop() {
 # Mounts the share on computer N, at $lab/class.
 lab_mount() {
     local i=$1
-    case $lab_kind in
+    case ${lab_mounts[i - 1]} in
     smbnetfs)
         on "$i" env HOME="$lab/home$i" smbnetfs "$lab/smb" -o "config=$lab/home$i/.smb/smbnetfs.conf" \
             ${LAB_SMBOPTS:+-o "$LAB_SMBOPTS"} \

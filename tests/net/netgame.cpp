@@ -17,6 +17,10 @@
 //   netgame [--named] read FILE
 //       prints slots 0..20 as the store holds them, one a line: the slot, the
 //       score and the name; or "failed" and the reason.
+//   netgame [--named] compose FILE
+//       writes the lists as the store holds them in tovak.rnk's 900 bytes
+//       (what a save writes) to standard output; or prints "failed" and the
+//       reason to standard error.
 //
 // --named takes FILE as the list of a folder the teacher named.
 
@@ -145,6 +149,18 @@ int read(const rankstore::listfile &file)
     return 0;
 }
 
+int compose(const rankstore::listfile &file)
+{
+    rankfile::records table;
+    rankstore::failure why;
+    if (!rankstore::read(file, table, &why)) {
+        std::fprintf(stderr, "failed %s %s: %s\n", qPrintable(why.step), qPrintable(why.path), std::strerror(why.error));
+        return 1;
+    }
+    const QByteArray bytes = rankfile::compose(table);
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) ? 0 : 1;
+}
+
 int setup(const rankstore::listfile &file)
 {
     rankstore::failure why;
@@ -172,6 +188,8 @@ int main(int argc, char **argv)
         return setup(file);
     if (a.value(1) == QLatin1String("read") && a.size() == 3)
         return read(file);
+    if (a.value(1) == QLatin1String("compose") && a.size() == 3)
+        return compose(file);
     std::fprintf(stderr, "usage: see the head of netgame.cpp\n");
     return 2;
 }
