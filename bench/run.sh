@@ -26,7 +26,7 @@ out=docs/performance.md
 # launcher is built on; a session bus, as a desktop has.
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translations-l10n fonts-ipafont-gothic
           libcanberra-dev libglib2.0-dev sound-theme-freedesktop libfontconfig-dev
-          libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev dbus-daemon)
+          libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev libxcb-xtest0-dev dbus-daemon)
 scripts/install-missing.sh "${packages[@]}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
@@ -288,6 +288,20 @@ read -r t5n t5med t5min t5max < <(tostats 5 mark_ms)
 read -r tpn tpmed tpmin tpmax < <(tostats '1|2|3|4' points_ms)
 toverdict() { awk -v n="$1" -v m="$2" 'BEGIN { print (n > 0 && m != "-" && m <= 5 ? "met" : "**missed**") }'; }
 
+# ---- a click on an answer to the next table ---------------------------------
+# `clickpaint` answers CLICKS questions with a click through the X server
+# (XTest) and times each to the last damage over the table's cells (the
+# bell writing to a file, as above).
+clicks=${CLICKS:-100}
+echo "click to paint: $clicks answered questions (about $((clicks * 5 / 12 / 60 + 1)) minutes)"
+mkdir "$tmp/click"
+echo "pcm.!default { type file slave.pcm \"null\" file \"$tmp/click/played.raw\" format \"raw\" }" >"$tmp/click/.asoundrc"
+HOME=$tmp/click CANBERRA_DRIVER=alsa "$bin/clickpaint" "$clicks" >"$tmp/clickpaint" 2>/dev/null || true
+clickline=$(grep '^clicks=' "$tmp/clickpaint" || echo "clicks=0 timed=0 median_ms=- p99_ms=- max_ms=- missing=- lost=- same=-")
+for f in timed median_ms p99_ms max_ms missing lost same; do
+  printf -v "click_$f" '%s' "$(field "$f" <<<"$clickline")"
+done
+
 # ---- report ----------------------------------------------------------------
 # The sections after the tables are kept: the shared rankings' figures, which
 # bench/rankstress.sh writes (run at the end of this script), and the notes.
@@ -351,6 +365,10 @@ bt='`'
   echo "| question 5 (the game's end), its \"×\" | $t5n | $t5med ms | $t5min ms | $t5max ms | ≤ 5 ms | $(toverdict "$t5n" "$t5max") |"
   echo "| questions 1–4, the next question's points | $tpn | $tpmed ms | $tpmin ms | $tpmax ms | ≤ 5 ms | $(toverdict "$tpn" "$tpmax") |"
   echo
+  echo "| a click on an answer to the next table painted | clicks timed | median | 99th percentile | max | no table on the screen | clicks lost | same table again (not timed) |"
+  echo "|---|---|---|---|---|---|---|---|"
+  echo "| \`clickpaint\` | $click_timed | $click_median_ms ms | $click_p99_ms ms | $click_max_ms ms | $click_missing | $click_lost | $click_same |"
+  echo
   echo "CPU time is counted in clock ticks of 10 ms; switches are summed over all threads. A thread"
   echo "that sleeps makes a voluntary switch, so these count wake-ups; involuntary switches are"
   echo "preemptions while running. With a question open the count starts 0.5 s after the click on"
@@ -359,7 +377,10 @@ bt='`'
   echo "from the moment a question starts \`Timer1\` to the arrival of the tick that marks it \"×\";"
   echo "target 22 000 ms, not earlier, at most 5 ms later. The time-out on the screen is timed by \`timeout\`"
   echo "($games fresh games, four side by side): the X server's first damage event over a question's mark label, and"
-  echo "over the points label, against 22 s after the question's timer started."
+  echo "over the points label, against 22 s after the question's timer started. A click on an answer is timed by"
+  echo "\`clickpaint\`: from the XTest press and release of the first answer button to the last damage over the"
+  echo "table's cells within 100 ms (the fifth answer of a game, which ends it, is not timed, nor is a question"
+  echo "whose table is the one before it again, which repaints no cell)."
   echo
   echo "Command:"
   echo
@@ -378,6 +399,7 @@ bt='`'
   cat "$tmp/rings"
   cat "$tmp/countdown.idle" "$tmp/countdown.loaded"
   cat "$tmp/timeouts"
+  cat "$tmp/clickpaint"
   echo '```'
   if [ -n "$notes" ]; then
     echo

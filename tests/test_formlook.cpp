@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "findcontrol.h"
 
+#include "appicon.h"
 #include "appstyle.h"
 #include "controls.h"
 #include "fonts.h"
@@ -18,10 +19,12 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -503,6 +506,64 @@ private slots:
         // the platform's style alone changes none.
         QVERIFY2(differ > (with.width() + with.height()) / 4, qPrintable(QString::number(differ)));
         b->setStyle(nullptr);
+    }
+
+    // The program's style hands the platform's the first palette seen of a
+    // button's colours, so that buttons alike share one face in its cache:
+    // a button drawn after another, alike or not, shows the face the
+    // platform's style draws of it alone.
+    void aButtonShowsItsOwnFaceWhateverWasDrawnBefore_data()
+    {
+        QTest::addColumn<QSize>("firstsize");
+        QTest::addColumn<QColor>("firstcolour");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("enabled");
+        const QSize answer(161, 33), wide(281, 33);
+        const QColor plain = QApplication::palette().color(QPalette::Button), red(0xFF, 0x40, 0x40);
+        QTest::newRow("alike: the face shared") << answer << plain << answer << plain << true;
+        QTest::newRow("the same size in another colour") << answer << plain << answer << red << true;
+        QTest::newRow("the same colour after a red one") << answer << red << answer << plain << true;
+        QTest::newRow("another size") << answer << plain << wide << plain << true;
+        QTest::newRow("alike but disabled") << answer << plain << answer << plain << false;
+    }
+    void aButtonShowsItsOwnFaceWhateverWasDrawnBefore()
+    {
+        QFETCH(QSize, firstsize);
+        QFETCH(QColor, firstcolour);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        QFETCH(bool, enabled);
+        QPixmapCache::clear();
+        appstyle style;
+        const auto button = [&](QSize s, QColor c) {
+            auto b = std::make_unique<QPushButton>(u"ｙはｘに比例"_s);
+            b->setStyle(&style);
+            b->resize(s);
+            QPalette p = b->palette();
+            p.setColor(QPalette::Button, c);
+            b->setPalette(p);
+            return b;
+        };
+        const auto first = button(firstsize, firstcolour);
+        first->grab();
+        const auto second = button(size, colour);
+        second->setEnabled(enabled);
+        const QImage drawn = second->grab().toImage();
+        QPixmapCache::clear();
+        second->setStyle(nullptr);
+        QCOMPARE(drawn, second->grab().toImage());
+    }
+
+    // The window icon compiled in is the 48 px PNG's, pixel for pixel.
+    void theWindowIconIsThePngs()
+    {
+        QImageReader png(QStringLiteral(ICONPNG), "png");
+        const QImage want = png.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(!want.isNull(), qPrintable(png.errorString()));
+        const QIcon icon = appicon();
+        QCOMPARE(icon.availableSizes(), QList<QSize>{want.size()});
+        QCOMPARE(icon.pixmap(want.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), want);
     }
 
     // The program's style puts off making the menu bar's extension arrows

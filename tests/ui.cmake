@@ -5,6 +5,7 @@ tovak_test(test_form1 GUI SOURCES test_form1.cpp mainwindow.h fakes.h rankfakes.
 tovak_test(test_gamerun GUI SOURCES test_gamerun.cpp mainwindow.h fakes.h rankfakes.h gatedwork.h findcontrol.h LIBS ui)
 tovak_test(test_form3 GUI SOURCES test_form3.cpp fakes.h rankfakes.h findcontrol.h LIBS ui)
 tovak_test(test_formlook GUI SOURCES test_formlook.cpp fakes.h windowset.h findcontrol.h LIBS ui)
+target_compile_definitions(test_formlook PRIVATE ICONPNG="${PROJECT_SOURCE_DIR}/packaging/icons/48x48/${TOVAK_APPID}.png")
 # Every control of the three windows against its drawing.
 tovak_test(test_design GUI SOURCES test_design.cpp fakes.h windowset.h rankfakes.h findcontrol.h LIBS ui)
 # The countdown repaints what a tick changes of the points, and no more.

@@ -1,15 +1,14 @@
 #include "appicon.h"
 
-#include <QImageReader>
+#include "appiconpixels.h"
+
 #include <QPixmap>
 
 QIcon appicon()
 {
-    // Read by Qt's own PNG reader, named as such: a reader left to find the
-    // format itself loads every image format plugin (JPEG, GIF, ICO...) to
-    // ask each one, which costs the start more than the decoding does.
-    QImageReader reader(QStringLiteral(":/icons/org.tovak.somiruta.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    // The pixels were read from the PNG when the program was built: a PNG
+    // decoded here would cost the start its inflating and filtering, and
+    // the reader's code paged in, for the same image.
+    const QImage image(appiconpixels, appiconwidth, appiconheight, appiconwidth * 4, appiconformat);
+    return QIcon(QPixmap::fromImage(image));
 }
