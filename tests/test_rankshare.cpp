@@ -666,6 +666,19 @@ view viewas(const account *who, const QString &file, const QString &injection = 
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A class folder as setupfolder() makes it, with Aki's 40 and Ben's 30 in
+// range 1, each saved by his own account, after root's reset when reset is
+// set; the list's path, or an empty text.
+QString akiandben(const QTemporaryDir &top, bool byaccount, bool reset = false)
+{
+    const QString file = setupfolder(top, byaccount);
+    if (file.isEmpty() || (reset && rankstore::reset(file) != outcome::stored)
+        || runas(&aki, [&] { return int(rankstore::commit(file, 1, 40, field("Aki       "))); }) != int(outcome::stored)
+        || runas(&ben, [&] { return int(rankstore::commit(file, 1, 30, field("Ben       "))); }) != int(outcome::stored))
+        return {};
+    return file;
+}
+
 // The one file of folder whose name ends so, of owner (anyone's when -1).
 QString onlyfile(const QString &folder, const QString &end, qint64 owner = -1)
 {
@@ -2079,13 +2092,9 @@ private slots:
         if (const QString why = cannotshare(); !why.isEmpty())
             QSKIP(qPrintable(why));
         QTemporaryDir top;
-        const QString file = setupfolder(top, byaccount);
+        const QString file = akiandben(top, byaccount, what == QLatin1String("reset"));
         QVERIFY(!file.isEmpty());
         const QString d = file + QStringLiteral(".d");
-        if (what == QLatin1String("reset"))
-            QCOMPARE(rankstore::reset(file), outcome::stored);
-        QCOMPARE(runas(&aki, [&] { return int(rankstore::commit(file, 1, 40, field("Aki       "))); }), int(outcome::stored));
-        QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 1, 30, field("Ben       "))); }), int(outcome::stored));
         const QString akis = byaccount ? d + QStringLiteral("/accounts/61001") : d;
         const QString path = what == QLatin1String("aki")       ? onlyfile(akis, QStringLiteral(".e"), aki.uid)
                              : what == QLatin1String("akifolder") ? akis
@@ -2165,11 +2174,9 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             QSKIP("skipped: needs strace (Debian package strace) to refuse a read for a moment");
         QTemporaryDir top;
-        const QString file = setupfolder(top, true);
+        const QString file = akiandben(top, true);
         QVERIFY(!file.isEmpty());
         const QString d = file + QStringLiteral(".d");
-        QCOMPARE(runas(&aki, [&] { return int(rankstore::commit(file, 1, 40, field("Aki       "))); }), int(outcome::stored));
-        QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 1, 30, field("Ben       "))); }), int(outcome::stored));
         const QString akis = d + QStringLiteral("/accounts/61001"), bens = d + QStringLiteral("/accounts/61002");
         const QString path = at == QLatin1String("ben")         ? onlyfile(bens, QStringLiteral(".e"))
                              : at == QLatin1String("benfolder") ? bens
