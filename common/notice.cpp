@@ -98,6 +98,9 @@ QString reason(int error)
         return QStringLiteral(u"ゲームでは作れない記録です");
     case EIO:
         return QStringLiteral(u"ディスクの読み書きに失敗しました");
+    case EBUSY:
+    case EAGAIN:
+        return QStringLiteral(u"ファイルが使用中で，開けません");
     case ESTALE:
     case ETIMEDOUT:
     case EHOSTDOWN:
@@ -110,6 +113,11 @@ QString reason(int error)
         return QStringLiteral(u"そのほかのエラーです（") + QString::fromLocal8Bit(std::strerror(error))
                + QStringLiteral(u"）");
     }
+}
+
+QString readreason(int error)
+{
+    return error == EACCES || error == EPERM ? QStringLiteral(u"読み込みが許可されていません") : reason(error);
 }
 
 notice cannotread(const QString &folder, const QString &reason)
@@ -186,6 +194,14 @@ QString noownfolder(const QString &folder)
 {
     return QStringLiteral(u"この人の保存用のフォルダー %1 がまだありません。先生に，もう一度 tovak --setup-class を"
                           u"してもらってください").arg(folder);
+}
+
+QString ownfolderfull(const QString &folder, int bound)
+{
+    return QStringLiteral(u"この人の保存用のフォルダー %1 は，この人のファイルでいっぱいです。ゲームが読むのは %2 個までです。"
+                          u"先生に，もう一度 tovak --setup-class をしてもらってください")
+        .arg(folder)
+        .arg(bound);
 }
 
 QString nolist()

@@ -43,6 +43,8 @@ notice pushedout();
 
 // Why the list could not be written, from errno, in a teacher's words.
 QString reason(int error);
+// The same for a file or folder that could not be read.
+QString readreason(int error);
 
 // The class list could not be read: the folder and the reason.
 notice cannotread(const QString &folder, const QString &reason);
@@ -69,4 +71,7 @@ QString nolist();
 // The reason for a pupil whose saves' folder in a class folder the
 // teacher's set-up has not made yet, and the remedy.
 QString noownfolder(const QString &folder);
+// The reason for a pupil whose own files fill the folder of his saves past
+// the bound of files a game reads there, and the remedy.
+QString ownfolderfull(const QString &folder, int bound);
 } // namespace notes

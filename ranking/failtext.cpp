@@ -29,7 +29,10 @@ QString reason(const rankstore::failure &why, const QString &)
     // has none until the set-up runs again.
     if (why.error == ENOENT && why.step == QLatin1String("finding this account's folder"))
         return notes::noownfolder(why.blocker);
-    const QString r = notes::reason(why.error);
+    // His own files fill the folder of his saves past what readers read.
+    if (why.error == EMLINK && why.step == QLatin1String("reading this account's entries"))
+        return notes::ownfolderfull(why.blocker, rankstore::readperaccount);
+    const QString r = why.step.startsWith(QLatin1String("reading")) ? notes::readreason(why.error) : notes::reason(why.error);
     return why.blocker.isEmpty() ? r : notes::blockedby(r, why.blocker, why.owner);
 }
 

@@ -17,8 +17,8 @@ namespace failtext {
 rankstore::failure failed(const QString &step, const QString &path, int error, const QString &folder = {});
 
 // The reason in a teacher's words: a named folder without its list told as
-// such, otherwise notes::reason() of errno, then the file that stands in the
-// way and its owner.
+// such, otherwise notes::reason() of errno (readreason() for a step that
+// reads), then the file that stands in the way and its owner.
 QString reason(const rankstore::failure &why, const QString &list = {});
 
 // The folder the failure concerns: the record's, else the list's.

@@ -126,7 +126,9 @@ rankfile::records merge(const rankfile::records &found, const std::vector<entry>
 // reset to come, however late it lands, and that every client has long sent:
 // whatever a counting reset that has stood settled seconds blanked (older
 // resets too), and a commit that five trusted commits of its range, later in
-// replay and with at least its score, stand above, each for settled seconds.
+// replay and with at least its score, stand above, each for settled seconds
+// or of the commit's own account (a client that loses them then loses that
+// account's entries alone, and a quick pupil's games never fill his folder).
 // Only trusted files serve as the five, since no classmate can take those
 // away afterwards. now: seconds since 1970.
 std::vector<QString> removable(const std::vector<entry> &entries, const resetrule &resetok, qint64 now);

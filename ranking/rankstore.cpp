@@ -128,20 +128,59 @@ int accesserror(const QString &p, int mode)
     return ::faccessat(AT_FDCWD, native(p).constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+// The waits between tries of a call that a network client refused for a
+// moment, in milliseconds: about three seconds in all.
+constexpr int waits[] = {50, 100, 200, 300, 400, 500, 600, 700};
+// The first few of them, about a third of a second: for a file whose loss
+// leaves out only another pupil's entries, so that one who keeps his files
+// busy costs a classmate's read little.
+constexpr int briefwaits = 3;
+
 // A network client may not see for a moment what another computer has just
-// made (smbnetfs keeps a miss for seconds, and says EIO or ENOENT meanwhile):
-// op is tried again, for at most about three seconds in all, while it fails
-// with transient.
-int patient(const std::function<int()> &op, std::initializer_list<int> transient = {EIO, ESTALE, EAGAIN})
+// made (smbnetfs keeps a miss for seconds, and says EIO or ENOENT meanwhile),
+// nor open a file another computer holds (EBUSY): op is tried again, for at
+// most about three seconds in all, while it fails with transient.
+int patient(const std::function<int()> &op, std::initializer_list<int> transient = {EIO, EBUSY, ESTALE, EAGAIN})
 {
     int e = op();
-    for (int wait : {50, 100, 200, 300, 400, 500, 600, 700}) {
+    for (int wait : waits) {
         if (e == 0 || std::find(transient.begin(), transient.end(), e) == transient.end())
             return e;
         ::usleep(useconds_t(wait) * 1000);
         e = op();
     }
     return e;
+}
+
+// Whether a read of path that failed with e may succeed when tried again:
+// what network clients answer for a moment (sshfs EIO, smbnetfs EBUSY while
+// another computer holds the file), and a refusal where this process may
+// read all the same (smbnetfs's EACCES while another computer changes the
+// folder). A file its owner made unreadable is refused for good.
+bool momentary(int e, const QString &path, int mode)
+{
+    if (e == EIO || e == EBUSY || e == ESTALE || e == EAGAIN || e == EINTR)
+        return true;
+    return (e == EACCES || e == EPERM) && accesserror(path, mode) == 0;
+}
+
+// op tried again after each of the first tries waits while it fails with a
+// momentary answer (momentary(), path and mode).
+int steady(const std::function<int()> &op, const QString &path, int mode, int tries)
+{
+    int e = op();
+    for (int k = 0; k < tries && e != 0 && momentary(e, path, mode); ++k) {
+        ::usleep(useconds_t(waits[k]) * 1000);
+        e = op();
+    }
+    return e;
+}
+
+// Failures of this process rather than of the file read: no file is left
+// out of the list for them.
+bool ofthisprocess(int e)
+{
+    return e == EMFILE || e == ENFILE || e == ENOMEM;
 }
 
 // What a network client can answer for a moment when a new file is made
@@ -430,25 +469,39 @@ bool makeentries(site &s, failure *why)
         // Made by another game a moment ago, which this computer may not see
         // at once.
         struct stat st;
-        if (patient([&] { return rankio::statpath(native(s.entries), st); }, {EIO, ESTALE, EAGAIN, ENOENT}) != 0)
+        if (patient([&] { return rankio::statpath(native(s.entries), st); }, {EIO, EBUSY, ESTALE, EAGAIN, ENOENT}) != 0)
             return fail(why, s.folder, QStringLiteral("making the entries"), s.entries, e);
     }
     rankio::syncfolder(native(s.folder));
     s.hasentries = patient([&] { return rankio::statpath(native(s.entries), s.entriesst, true); },
-                           {EIO, ESTALE, EAGAIN, ENOENT}) == 0;
+                           {EIO, EBUSY, ESTALE, EAGAIN, ENOENT}) == 0;
     return true;
 }
 
-// The head of the list file as it stands; empty when there is none.
+// The head of the list file as it stands into bytes (empty when there is
+// none): 0, or the errno of a read that kept failing.
+int headof(const site &s, QByteArray &bytes)
+{
+    bytes.clear();
+    const int e = steady(
+        [&] {
+            int fd = -1;
+            struct stat st;
+            int o = rankio::openexisting(native(s.list), O_RDONLY, fd, st);
+            if (o == 0) {
+                o = rankio::readall(fd, rankfile::savedslots * rankfile::recordsize, bytes);
+                rankio::closefile(fd);
+            }
+            return o;
+        },
+        s.list, R_OK, int(std::size(waits)));
+    return e == ENOENT ? 0 : e;
+}
+
 QByteArray listhead(const site &s)
 {
-    int fd = -1;
-    struct stat st;
     QByteArray bytes;
-    if (rankio::openexisting(native(s.list), O_RDONLY, fd, st) == 0) {
-        rankio::readall(fd, rankfile::savedslots * rankfile::recordsize, bytes);
-        rankio::closefile(fd);
-    }
+    headof(s, bytes);
     return bytes;
 }
 
@@ -459,6 +512,7 @@ struct scanned {
     QSet<QString> names;        // every name of a store file seen
     QStringList all;            // every name in the folder this process writes in
     QList<uid_t> flooded;       // accounts whose folders hold more than is read
+    QSet<QString> leftout;      // another pupil's files and folders that could not be read
 };
 
 // The base is made once under "base"; should a game die while making it, or
@@ -516,14 +570,36 @@ int listsome(const QString &path, int limit, QStringList &names, bool &flooded)
     return e;
 }
 
+// Names the file or folder at path, which could not be read, and its owner
+// in why; false.
+bool unreadable(failure *why, const site &s, const QString &step, const QString &path, int err)
+{
+    if (!why || !why->step.isEmpty())
+        return false;
+    fail(why, s.folder, step, path, err);
+    struct stat st;
+    why->blocker = path;
+    why->owner = rankio::statpath(native(path), st) == 0 ? ownername(st.st_uid) : QString();
+    return false;
+}
+
 // Reads the folders of entries. A file of the store is never rewritten, so
 // one read before under the same name is taken from before instead of read
 // again.
+//
+// A file or folder that cannot be read is tried again while the answer may
+// be a network client's for a moment. One that still cannot be read fails
+// the read, where its loss would change what this account is told: its own,
+// root's or the folder owner's, the base, anything in a folder nobody else
+// may write. Another pupil's is left out of the list with a line to standard
+// error, so that no pupil can stop his classmates' reads by making his own
+// files unreadable; it was tried only briefly, and not again in a rescan.
 bool scan(const site &s, scanned &out, failure *why)
 {
     std::vector<entry> before;
     before.swap(out.entries);
     std::optional<entry> basebefore = out.base;
+    const QSet<QString> leftbefore = out.leftout;
     out = scanned();
     if (!s.hasentries)
         return true;
@@ -533,41 +609,14 @@ bool scan(const site &s, scanned &out, failure *why)
     const uid_t me = ::geteuid();
     std::array<bool, basenames> taken{};
     int bestbase = basenames;
+    // Whose files count for what this account is told.
+    auto keeps = [&](uid_t u) {
+        return u == me || u == 0 || u == s.entriesst.st_uid || u == s.folderst.st_uid || !othersmaywrite(s.folderst);
+    };
 
-    // The entry, base or nothing at folder/n; owner, when not -1, the only
-    // account whose file counts there.
-    auto take = [&](const QString &folder, const QString &n, qint64 owner) {
-        const int b = folder == s.entries ? baseindex(n) : -1;
-        if (b >= 0)
-            taken[b] = true;
-        if (b < 0 && !storename(n))
-            return;
-        if (const auto k = known.constFind(folder + QLatin1Char('/') + n); k != known.constEnd()) {
-            out.names.insert(n);
-            out.entries.push_back(**k);
-            return;
-        }
-        if (b >= 0 && basebefore && basebefore->file == n && b < bestbase) {
-            bestbase = b;
-            out.base = basebefore;
-            return;
-        }
-        int fd = -1;
-        struct stat st;
-        // A file removed meanwhile, another account's unreadable file, a
-        // FIFO, a link: none of them is an entry.
-        const int o = rankio::openexisting(native(folder + QLatin1Char('/') + n), O_RDONLY, fd, st);
-        if (o != 0) {
-            if (b >= 0 && o == ENOENT)
-                taken[b] = false;
-            return;
-        }
-        QByteArray bytes;
-        const int e = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner))
-                          ? rankio::readall(fd, rankentry::maxsize + 1, bytes)
-                          : EFBIG;
-        rankio::closefile(fd);
-        std::optional<entry> got = e ? std::nullopt : rankentry::decode(bytes, n);
+    // The entry or base read from bytes of the file at folder/n (st its fstat).
+    auto keep = [&](const QString &folder, const QString &n, int b, const struct stat &st, const QByteArray &bytes) {
+        std::optional<entry> got = rankentry::decode(bytes, n);
         if (!got)
             return;
         got->folder = folder;
@@ -590,9 +639,88 @@ bool scan(const site &s, scanned &out, failure *why)
         out.entries.push_back(std::move(*got));
     };
 
+    // Reads folder/n: 0 once it is taken, or passed over for what it is (a
+    // file removed meanwhile, a FIFO, a folder, a link, a file too big or of
+    // an account whose files do not count there); the errno otherwise.
+    auto tryone = [&](const QString &folder, const QString &n, qint64 owner, int b) {
+        int fd = -1;
+        struct stat st;
+        const int o = rankio::openexisting(native(folder + QLatin1Char('/') + n), O_RDONLY, fd, st);
+        if (o == ENOENT) {
+            if (b >= 0)
+                taken[b] = false;
+            return 0;
+        }
+        if (o == rankio::notregular || o == ELOOP)
+            return 0;
+        if (o != 0)
+            return o;
+        QByteArray bytes;
+        const bool fits = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner));
+        const int r = fits ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : 0;
+        rankio::closefile(fd);
+        if (fits && r == 0)
+            keep(folder, n, b, st, bytes);
+        return fits ? r : 0;
+    };
+
+    // A file the first try could not read.
+    struct miss {
+        QString path, folder, name;
+        qint64 owner;
+        int base;
+        bool must; // its loss changes what this account is told
+        int error;
+    };
+    std::vector<miss> missed;
+
+    // The entry, base or nothing at folder/n; owner, when not -1, the only
+    // account whose file counts there.
+    auto take = [&](const QString &folder, const QString &n, qint64 owner) {
+        const int b = folder == s.entries ? baseindex(n) : -1;
+        if (b >= 0)
+            taken[b] = true;
+        if (b < 0 && !storename(n))
+            return;
+        if (const auto k = known.constFind(folder + QLatin1Char('/') + n); k != known.constEnd()) {
+            out.names.insert(n);
+            out.entries.push_back(**k);
+            return;
+        }
+        if (b >= 0 && basebefore && basebefore->file == n && b < bestbase) {
+            bestbase = b;
+            out.base = basebefore;
+            return;
+        }
+        const int e = tryone(folder, n, owner, b);
+        if (e == 0)
+            return;
+        const QString path = folder + QLatin1Char('/') + n;
+        // In an account's folder only its owner's files count; in root's
+        // "accounts" only root or the entries' owner can put one. Elsewhere
+        // the file's owner tells; one whose owner cannot be seen counts.
+        bool must = b >= 0 || (owner >= 0 ? uid_t(owner) == me : s.byaccount);
+        struct stat l;
+        if (!must && owner < 0)
+            must = rankio::statpath(native(path), l) != 0 || keeps(l.st_uid);
+        missed.push_back({path, folder, n, owner, b, must, e});
+    };
+
+    // Another pupil's file or folder that cannot be read: left out, and said
+    // once an operation.
+    auto leave = [&](const QString &path, int err) {
+        out.leftout.insert(path);
+        if (leftbefore.contains(path))
+            return;
+        struct stat st;
+        const QString owner = rankio::statpath(native(path), st) == 0 ? ownername(st.st_uid) : QStringLiteral("?");
+        std::fprintf(stderr, "tovak: %s (owner: %s) cannot be read (%s); it is left out of the list\n", qPrintable(path),
+                     qPrintable(owner), std::strerror(err));
+    };
+
     if (!s.byaccount) {
         QStringList names;
-        if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+        if (const int e = patient([&] { return rankio::listfolder(native(s.entries), names); }, {EIO, EBUSY, ESTALE, EAGAIN, ENOENT}))
             return fail(why, s.folder, QStringLiteral("reading the entries"), s.entries, e);
         out.all = names;
         for (const QString &n : std::as_const(names))
@@ -607,7 +735,7 @@ bool scan(const site &s, scanned &out, failure *why)
         const QString accounts = s.entries + QLatin1Char('/') + accountsname;
         QStringList names;
         bool flooded = false;
-        if (const int e = patient([&] { return listsome(accounts, 0, names, flooded); }, {EIO, ESTALE, EAGAIN, ENOENT}))
+        if (const int e = patient([&] { return listsome(accounts, 0, names, flooded); }, {EIO, EBUSY, ESTALE, EAGAIN, ENOENT}))
             return fail(why, s.folder, QStringLiteral("reading the entries"), accounts, e);
         for (const QString &n : std::as_const(names)) {
             bool digits = false;
@@ -617,23 +745,59 @@ bool scan(const site &s, scanned &out, failure *why)
                 continue;
             }
             const QString folder = accounts + QLatin1Char('/') + n;
+            const bool mine = uid == me;
+            const int tries = mine ? int(std::size(waits)) : leftbefore.contains(folder) ? 0 : briefwaits;
             struct stat st;
-            if (rankio::statpath(native(folder), st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+            int e = steady([&] { return rankio::statpath(native(folder), st); }, folder, X_OK, tries);
+            if (e == ENOENT || (e == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != uid)))
                 continue;
-            QStringList mine;
+            QStringList theirs;
             bool full = false;
-            if (patient([&] { return listsome(folder, readperaccount, mine, full); }) != 0)
+            if (e == 0)
+                e = steady([&] { return listsome(folder, readperaccount, theirs, full); }, folder, R_OK | X_OK, tries);
+            if (e != 0) {
+                if (mine || ofthisprocess(e))
+                    return unreadable(why, s, QStringLiteral("reading this account's entries"), folder, e);
+                leave(folder, e);
                 continue;
+            }
             if (full)
                 out.flooded << uid;
             if (folder == s.own)
-                out.all = mine;
-            for (const QString &m : std::as_const(mine))
+                out.all = theirs;
+            for (const QString &m : std::as_const(theirs))
                 take(folder, m, uid);
         }
         if (s.own == accounts)
             out.all = names;
     }
+
+    // The files the first try missed, tried again together: what must be
+    // read through all the waits, another pupil's through the first few
+    // (and not at all when a read before left it out already), a base name
+    // after the base that counts not at all.
+    auto waiting = [&](const miss &m, int k) {
+        return m.error != 0 && (m.base < 0 || m.base < bestbase) && momentary(m.error, m.path, R_OK)
+               && (m.must || (k < briefwaits && !leftbefore.contains(m.path)));
+    };
+    for (int k = 0; k < int(std::size(waits)); ++k) {
+        if (std::none_of(missed.begin(), missed.end(), [&](const miss &m) { return waiting(m, k); }))
+            break;
+        ::usleep(useconds_t(waits[k]) * 1000);
+        for (miss &m : missed)
+            if (waiting(m, k))
+                m.error = tryone(m.folder, m.name, m.owner, m.base);
+    }
+    for (const miss &m : missed) {
+        if (m.error == 0 || (m.base >= 0 && m.base > bestbase))
+            continue;
+        if (m.base >= 0)
+            return unreadable(why, s, QStringLiteral("reading the base"), m.path, m.error);
+        if (m.must || ofthisprocess(m.error))
+            return unreadable(why, s, QStringLiteral("reading an entry"), m.path, m.error);
+        leave(m.path, m.error);
+    }
+
     for (int i = 0; i < basenames && out.freebase < 0; ++i)
         if (!taken[i])
             out.freebase = i;
@@ -690,7 +854,12 @@ bool makebase(site &s, scanned &got, failure *why)
         entry b;
         b.what = rankentry::basekind;
         b.file = basename(got.freebase);
-        b.base = rankfile::parse(listhead(s));
+        // The base keeps the earlier list for good: never made from a read
+        // that failed.
+        QByteArray head;
+        if (const int h = headof(s, head))
+            return unreadable(why, s, QStringLiteral("reading the list"), s.list, h);
+        b.base = rankfile::parse(head);
         bool unsure = false;
         uid_t blocker = 0;
         const int e = putnew(s.entries, temporaryname(), b.file, rankentry::encode(b), 0444, unsure, blocker);
@@ -791,6 +960,9 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
 // file's owner.
 bool handmade(const site &s, const scanned &got, failure *why)
 {
+    // A place may come from a file left out of this read.
+    if (!got.leftout.isEmpty())
+        return false;
     const rankfile::records there = rankfile::parse(listhead(s));
     QSet<QByteArray> made{rankfile::blank().name + QByteArray(2, '\0'), rankfile::spaced().name + QByteArray(2, '\0')};
     auto key = [](const rankfile::record &r) { return r.name + QByteArray(reinterpret_cast<const char *>(&r.score), 2); };
@@ -936,9 +1108,16 @@ bool ready(const listfile &l, site &s, scanned &got, failure *why)
     if (!scan(s, got, why) || !makebase(s, got, why))
         return false;
     // A save that readers might not find among the first files of its
-    // folder is no save: the pupil is told his own files are in the way.
+    // folder is no save: the pupil is told his own files are in the way,
+    // once what of them can never count again is gone.
     const uid_t me = ::geteuid();
-    if (s.byaccount && s.own != s.entries + QLatin1Char('/') + accountsname && got.flooded.contains(me)) {
+    const bool own = s.byaccount && s.own != s.entries + QLatin1Char('/') + accountsname;
+    if (own && got.flooded.contains(me)) {
+        prune(s, got);
+        if (!scan(s, got, why))
+            return false;
+    }
+    if (own && got.flooded.contains(me)) {
         fail(why, s.folder, QStringLiteral("reading this account's entries"), s.own, EMLINK);
         if (why) {
             why->blocker = s.own;
@@ -958,6 +1137,10 @@ bool read(const listfile &l, rankfile::records &out, failure *why)
     scanned got;
     if (!locate(l, s, why) || !check(s, false, why) || !scan(s, got, why))
         return false;
+    // Before the first save the list file is the list.
+    if (QByteArray head; !got.base && got.entries.empty())
+        if (const int h = headof(s, head))
+            return unreadable(why, s, QStringLiteral("reading the list"), s.list, h);
     out = merged(s, got);
     return true;
 }

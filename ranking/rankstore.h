@@ -63,7 +63,12 @@
 // opened, and only whole entries under their own names count: FIFOs,
 // directories, links, another account's files and forged copies at any name
 // are passed over, or, where they stand at the list's or the folder's name,
-// named with their owner in the failure.
+// named with their owner in the failure. A file or folder of entries that
+// cannot be read is tried again while the answer may be a network client's
+// for a moment; then it fails the read where it is this account's, root's,
+// the folder owner's or the base, and is left out, named with its owner on
+// standard error, where it is another pupil's: no pupil can stop his
+// classmates' reads by making his own files unreadable or busy.
 //
 // A reset counts only when made by root or the owner of the list's folder
 // (mayreset); in a folder that nobody else may write, that is the one user.

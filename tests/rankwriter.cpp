@@ -33,8 +33,9 @@
 //       reason.
 //   rankwriter show FILE
 //       prints the four lists, one place a line: "RANGE PLACE SCORE NAME"
-//       (the name as shown, its trailing blanks cut); or one line "failed
-//       ERRNO STEP PATH" and ends with 1.
+//       (the name as shown, its trailing blanks cut); or a line "failed
+//       ERRNO STEP PATH" and a line "reason REASON", the reason as the pupil
+//       is told it (failtext::reason), and ends with 1.
 //   rankwriter prepare FILE
 //       makes what the store keeps beside FILE (rankstore::prepare), as the
 //       teacher's set-up does before it hands the files to root; prints
@@ -46,6 +47,7 @@
 //   rankwriter path PROGRAMDIR
 //       prints the path rankingpath() chooses for a program there.
 
+#include "failtext.h"
 #include "rankfakes.h"
 #include "rankfile.h"
 #include "ranking.h"
@@ -194,7 +196,7 @@ int show(const rankstore::listfile &file)
     rankfile::records table;
     rankstore::failure why;
     if (!rankstore::read(file, table, &why)) {
-        std::printf("%s\n", failed(why).constData());
+        std::printf("%s\nreason %s\n", failed(why).constData(), failtext::reason(why, file.path).toUtf8().constData());
         return 1;
     }
     for (int s = 0; s < 20; ++s)

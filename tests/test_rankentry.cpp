@@ -403,25 +403,31 @@ private slots:
 
     // Only trusted files serve as the five above: a pupil could remove his
     // own later. Only later ones serve: an earlier higher score may be
-    // blanked by a late reset that leaves the lower one standing.
+    // blanked by a late reset that leaves the lower one standing. Another
+    // account's must have stood a day (a client caching writes may not have
+    // sent them yet); the account's own need not, since only it could lose.
     void aCommitGoesOnlyBelowFiveBetterTrustedOnes_data()
     {
         QTest::addColumn<int>("untrusted"); // how many of the five better
         QTest::addColumn<qint64>("made");   // of the last of the five
+        QTest::addColumn<uid_t>("owner");   // of the five; the low one is the pupil's
         QTest::addColumn<bool>("goes");
-        QTest::newRow("five trusted") << 0 << qint64(0) << true;
-        QTest::newRow("one of them a classmate's") << 1 << qint64(0) << false;
-        QTest::newRow("the last one not yet a day old") << 0 << later - rankentry::settled + 1 << false;
-        QTest::newRow("the last one a day old") << 0 << later - rankentry::settled << true;
+        QTest::newRow("five trusted") << 0 << qint64(0) << uid_t(0) << true;
+        QTest::newRow("one of them a classmate's") << 1 << qint64(0) << uid_t(0) << false;
+        QTest::newRow("the last one not yet a day old") << 0 << later - rankentry::settled + 1 << uid_t(0) << false;
+        QTest::newRow("the last one a day old") << 0 << later - rankentry::settled << uid_t(0) << true;
+        QTest::newRow("the pupil's own, the last a second old") << 0 << later - 1 << pupil << true;
     }
     void aCommitGoesOnlyBelowFiveBetterTrustedOnes()
     {
         QFETCH(int, untrusted);
         QFETCH(qint64, made);
+        QFETCH(uid_t, owner);
         QFETCH(bool, goes);
-        std::vector<entry> all{commit(1, "1.e", 0, 10, "Low       ")};
+        std::vector<entry> all{by(commit(1, "1.e", 0, 10, "Low       "), pupil)};
         for (int i = 0; i < 5; ++i)
-            all.push_back(commit(2 + i, qPrintable(QStringLiteral("%1.e").arg(2 + i)), 0, 20, "Hi        ", i >= untrusted));
+            all.push_back(by(commit(2 + i, qPrintable(QStringLiteral("%1.e").arg(2 + i)), 0, 20, "Hi        ", i >= untrusted),
+                             owner));
         all.back().made = made;
         // Later and equal counts: "Old" has "Low" above it too. A low score
         // after the five higher ones and one in another range stay.

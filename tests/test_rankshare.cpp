@@ -637,6 +637,65 @@ QStringList resetsin(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.r")}, QDir::Files);
 }
 
+// A pupil's view of the list through the writer's show: its lines
+// ("RANGE PLACE SCORE NAME", or "failed ERRNO STEP PATH" and "reason ...")
+// and what it wrote on standard error. With an injection, the writer runs
+// under strace, which makes its calls on path alone fail as it says
+// (strace's -e inject=..., e.g. "openat:error=EIO:when=1").
+struct view {
+    bool ran = false;
+    QStringList lines;
+    QString err;
+};
+view viewas(const account *who, const QString &file, const QString &injection = {}, const QString &path = {})
+{
+    QStringList c = commandof(who, QStringLiteral("022"), {QStringLiteral("show"), file});
+    if (!injection.isEmpty()) {
+        const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                 QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
+                                 QStringLiteral("trace=") + injection.section(u':', 0, 0), QStringLiteral("-e"),
+                                 QStringLiteral("inject=") + injection};
+        for (qsizetype i = 0; i < tracer.size(); ++i)
+            c.insert(3 + i, tracer[i]);
+    }
+    QProcess p;
+    p.start(QStringLiteral("sh"), c);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {true, QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A class folder as setupfolder() makes it, with Aki's 40 and Ben's 30 in
+// range 1, each saved by his own account, after root's reset when reset is
+// set; the list's path, or an empty text.
+QString akiandben(const QTemporaryDir &top, bool byaccount, bool reset = false)
+{
+    const QString file = setupfolder(top, byaccount);
+    if (file.isEmpty() || (reset && rankstore::reset(file) != outcome::stored)
+        || runas(&aki, [&] { return int(rankstore::commit(file, 1, 40, field("Aki       "))); }) != int(outcome::stored)
+        || runas(&ben, [&] { return int(rankstore::commit(file, 1, 30, field("Ben       "))); }) != int(outcome::stored))
+        return {};
+    return file;
+}
+
+// The one file of folder whose name ends so, of owner (anyone's when -1).
+QString onlyfile(const QString &folder, const QString &end, qint64 owner = -1)
+{
+    QStringList found;
+    for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::System))
+        if (n.endsWith(end) && (owner < 0 || statof(QDir(folder).filePath(n)).uid == uid_t(owner)))
+            found << QDir(folder).filePath(n);
+    return found.size() == 1 ? found.first() : QString();
+}
+
+// Whether a view's lines hold score and name in range, at any place.
+bool placed(const QStringList &lines, int range, int score, const QString &name)
+{
+    const QRegularExpression place(QStringLiteral("^%1 [0-4] %2 %3$").arg(range).arg(score).arg(QRegularExpression::escape(name)));
+    return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return place.match(l).hasMatch(); });
+}
+
 } // namespace
 
 class ranksharetest : public QObject {
@@ -2006,6 +2065,168 @@ private slots:
             return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") ? 1 : 2;
         });
         QCOMPARE(own, where == QLatin1String("own") ? 1 : 0);
+    }
+
+    // A file or folder of the class list that cannot be read fails the read
+    // where its loss would change what the reader is told: his own, root's
+    // (a teacher's reset), the base. The pupil is told which file and whose.
+    // Another pupil's, even his whole folder, only leaves that pupil's
+    // entries out, with a line on standard error naming the file and its
+    // owner: one pupil's chmod 000 stops no classmate's read or save.
+    void aFileThatCannotBeReadFailsTheReadOnlyWhereItCountsForTheReader_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("byaccount");
+        QTest::addColumn<bool>("benfails");
+        QTest::newRow("Aki's entry, made unreadable by Aki") << QStringLiteral("aki") << true << false;
+        QTest::newRow("Aki's folder, made unreadable by Aki") << QStringLiteral("akifolder") << true << false;
+        QTest::newRow("the teacher's reset, unreadable") << QStringLiteral("reset") << true << true;
+        QTest::newRow("the base, unreadable") << QStringLiteral("base") << true << true;
+        QTest::newRow("Aki's entry in a class folder of one folder of entries") << QStringLiteral("aki") << false << false;
+    }
+    void aFileThatCannotBeReadFailsTheReadOnlyWhereItCountsForTheReader()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, byaccount);
+        QFETCH(bool, benfails);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = akiandben(top, byaccount, what == QLatin1String("reset"));
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        const QString akis = byaccount ? d + QStringLiteral("/accounts/61001") : d;
+        const QString path = what == QLatin1String("aki")       ? onlyfile(akis, QStringLiteral(".e"), aki.uid)
+                             : what == QLatin1String("akifolder") ? akis
+                             : what == QLatin1String("reset")     ? onlyfile(d + QStringLiteral("/accounts"), QStringLiteral(".r"))
+                                                                  : d + QStringLiteral("/base");
+        QVERIFY2(!path.isEmpty(), qPrintable(described(akis)));
+        const QByteArray p = QFile::encodeName(path);
+        if (what.startsWith(QLatin1String("aki")))
+            QCOMPARE(runas(&aki, [&] { return ::chmod(p.constData(), 0); }), 0);
+        else
+            QCOMPARE(::chmod(p.constData(), 0), 0);
+        const QString owner = what.startsWith(QLatin1String("aki")) ? QStringLiteral("61001") : QStringLiteral("root");
+        const QString refused = QStringLiteral(u"reason 読み込みが許可されていません（%1，持ち主：%2）").arg(path, owner);
+
+        const view bens = viewas(&ben, file);
+        QVERIFY(bens.ran);
+        if (benfails) {
+            QVERIFY2(bens.lines.value(0).startsWith(QStringLiteral("failed %1 ").arg(EACCES))
+                         && bens.lines.value(0).endsWith(QLatin1Char(' ') + path),
+                     qPrintable(bens.lines.join(u'|')));
+            QCOMPARE(bens.lines.value(1), refused);
+        } else {
+            QVERIFY2(placed(bens.lines, 1, 30, QStringLiteral("Ben")), qPrintable(bens.lines.join(u'|')));
+            QVERIFY2(!bens.lines.join(u'|').contains(QLatin1String("Aki")), qPrintable(bens.lines.join(u'|')));
+            QVERIFY2(placed(bens.lines, 2, 50, QStringLiteral(u"佐藤")), qPrintable(bens.lines.join(u'|')));
+            // One line names the file and its owner.
+            const QStringList said = bens.err.split(u'\n').filter(path);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said[0].contains(QLatin1String("owner: 61001")), qPrintable(said[0]));
+            // And Ben still saves; the list file, which held Aki's place, is
+            // not taken for one changed by hand.
+            QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 2, 20, field("Bo        "))); }),
+                     int(outcome::stored));
+            QCOMPARE(runas(&ben, [&] { return rankstore::refresh(file) ? 0 : 1; }), 0);
+        }
+        // Aki's own read always fails, telling him why.
+        const view akis2 = viewas(&aki, file);
+        QVERIFY(akis2.ran);
+        QVERIFY2(akis2.lines.value(0).startsWith(QStringLiteral("failed %1 ").arg(EACCES)), qPrintable(akis2.lines.join(u'|')));
+        QCOMPARE(akis2.lines.value(1), refused);
+    }
+
+    // What a network client answers for a moment while reading (sshfs EIO,
+    // smbnetfs EBUSY while another computer holds a file), made by strace
+    // at one file or folder: tried again, and the read takes it. Where the
+    // answer lasts, another pupil's file is left out and named, and the
+    // reader's own or the base fails the read with the reason in Japanese.
+    void aReadRefusedForAMomentIsTriedAgainAndALastingRefusalIsToldWhereItCounts_data()
+    {
+        QTest::addColumn<QString>("injection");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("expect"); // "listed", "left out", or the reason told
+        QTest::newRow("EIO once at Ben's entry") << QStringLiteral("openat:error=EIO:when=1") << QStringLiteral("ben")
+                                                 << QStringLiteral("listed");
+        QTest::newRow("EBUSY twice at the base") << QStringLiteral("openat:error=EBUSY:when=1..2") << QStringLiteral("base")
+                                                 << QStringLiteral("listed");
+        QTest::newRow("EBUSY once at Aki's own folder") << QStringLiteral("openat:error=EBUSY:when=1")
+                                                        << QStringLiteral("akifolder") << QStringLiteral("listed");
+        QTest::newRow("EAGAIN once at Aki's own entry") << QStringLiteral("openat:error=EAGAIN:when=1")
+                                                        << QStringLiteral("aki") << QStringLiteral("listed");
+        QTest::newRow("EIO lasting at Ben's entry") << QStringLiteral("openat:error=EIO:when=1+") << QStringLiteral("ben")
+                                                    << QStringLiteral("left out");
+        QTest::newRow("EBUSY lasting at Ben's folder") << QStringLiteral("openat:error=EBUSY:when=1+")
+                                                       << QStringLiteral("benfolder") << QStringLiteral("left out");
+        QTest::newRow("EIO lasting at Aki's own entry") << QStringLiteral("openat:error=EIO:when=1+") << QStringLiteral("aki")
+                                                        << QStringLiteral(u"ディスクの読み書きに失敗しました");
+        QTest::newRow("EBUSY lasting at the base") << QStringLiteral("openat:error=EBUSY:when=1+") << QStringLiteral("base")
+                                                   << QStringLiteral(u"ファイルが使用中で，開けません");
+    }
+    void aReadRefusedForAMomentIsTriedAgainAndALastingRefusalIsToldWhereItCounts()
+    {
+        QFETCH(QString, injection);
+        QFETCH(QString, at);
+        QFETCH(QString, expect);
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("skipped: needs strace (Debian package strace) to refuse a read for a moment");
+        QTemporaryDir top;
+        const QString file = akiandben(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString d = file + QStringLiteral(".d");
+        const QString akis = d + QStringLiteral("/accounts/61001"), bens = d + QStringLiteral("/accounts/61002");
+        const QString path = at == QLatin1String("ben")         ? onlyfile(bens, QStringLiteral(".e"))
+                             : at == QLatin1String("benfolder") ? bens
+                             : at == QLatin1String("aki")       ? onlyfile(akis, QStringLiteral(".e"))
+                             : at == QLatin1String("akifolder") ? akis
+                                                                : d + QStringLiteral("/base");
+        QVERIFY(!path.isEmpty());
+        const view v = viewas(&aki, file, injection, path);
+        QVERIFY(v.ran);
+        const QString lines = v.lines.join(u'|');
+        if (expect == QLatin1String("listed") || expect == QLatin1String("left out")) {
+            QVERIFY2(placed(v.lines, 1, 40, QStringLiteral("Aki")), qPrintable(lines));
+            QVERIFY2(placed(v.lines, 2, 50, QStringLiteral(u"佐藤")), qPrintable(lines));
+            QCOMPARE(placed(v.lines, 1, 30, QStringLiteral("Ben")), expect == QLatin1String("listed"));
+            QCOMPARE(v.err.split(u'\n').filter(path).size(), expect == QLatin1String("listed") ? 0 : 1);
+        } else {
+            QVERIFY2(v.lines.value(0).startsWith(QLatin1String("failed ")) && v.lines.value(0).endsWith(QLatin1Char(' ') + path),
+                     qPrintable(lines));
+            QVERIFY2(v.lines.value(1).startsWith(QStringLiteral("reason ") + expect + QStringLiteral(u"（") + path),
+                     qPrintable(lines));
+        }
+    }
+
+    // A quick pupil clicking through game after game, each one into the
+    // list, leaves no more files in his folder than the list holds of his:
+    // each save takes away his own entries that can never count again, so
+    // his saves never reach the bound of what is read there.
+    void aQuickPupilsOwnGamesNeverFillHisFolder()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 3, 50, field("Ben       "))); }), int(outcome::stored));
+        const int games = rankstore::readperaccount + 20;
+        // The first game whose save was not stored, or -1.
+        const int refused = runas(&aki, [&] {
+            for (int k = 0; k < games; ++k)
+                if (rankstore::commit(file, 3, 30, rankfile::encodename(QStringLiteral("a%1").arg(k))) != outcome::stored)
+                    return k % 250;
+            return 255;
+        });
+        QCOMPARE(refused, 255);
+        const QString akis = file + QStringLiteral(".d/accounts/61001");
+        QVERIFY2(QDir(akis).entryList(QDir::Files).size() <= 20, qPrintable(described(akis)));
+        QStringList expected{QStringLiteral("Ben:50")};
+        for (int k = games - 1; expected.size() < 5; --k)
+            expected << QStringLiteral("a%1:30").arg(k);
+        QCOMPARE(listof(file, 3), expected);
     }
 
     // A folder named by the teacher that is empty (the mount point of a file

@@ -115,10 +115,11 @@ private slots:
         for (const char16_t *range : rangecaptions)
             all << notes::rangechange(QString::fromUtf16(range));
         QStringList reasons{notes::nolist(), notes::blockedby(notes::reason(EACCES), u"tovak.rnk"_s, u"taro"_s),
-                            notes::noownfolder(folder + u"/tovak.rnk.d/accounts/1003"_s)};
+                            notes::noownfolder(folder + u"/tovak.rnk.d/accounts/1003"_s),
+                            notes::ownfolderfull(folder + u"/tovak.rnk.d/accounts/1003"_s, 128)};
         for (int e : {EACCES, EPERM, ENOSPC, EDQUOT, EFBIG, EROFS, ENOLCK, EOPNOTSUPP, ELOOP, EISDIR, ENOENT, ENOTDIR,
-                      EIO, ESTALE, ETIMEDOUT, ENOTCONN, EEXIST, EMLINK, EINVAL})
-            reasons << notes::reason(e);
+                      EIO, ESTALE, ETIMEDOUT, ENOTCONN, EEXIST, EMLINK, EINVAL, EBUSY, EAGAIN})
+            reasons << notes::reason(e) << notes::readreason(e);
         for (const QString &r : reasons)
             all << notes::cannotsave(folder, r) << notes::cannotreset(folder, r) << notes::cannotread(folder, r)
                 << notes::cannotsavehere(folder, r);
