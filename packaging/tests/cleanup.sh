@@ -54,15 +54,25 @@ else
   echo "SKIP: the X server of another root on the freed display number needs root, for unshare -m -n"
 fi
 other=
+otherlock=
 stopother() {
+  [ -n "$otherlock" ] && rm -f "$otherlock"
+  otherlock=
   [ -n "$other" ] || return 0
   kill "$other" 2>/dev/null || true
   wait "$other" 2>/dev/null || true
   other=
 }
 trap 'stopother; rm -rf "$work"' EXIT
+# Another test of the suite may take the freed number meanwhile; the other
+# root's server would then take its socket away. The number is held here by
+# a lock file of this root's (an X server leaves a number whose lock names a
+# live process), made only where none stands and no socket is there: where
+# either is, the number is in use again and this round has no neighbour.
 startother() {
   local d=$1
+  [ ! -e "/tmp/.X11-unix/X$d" ] && ( set -C; printf '%10d\n' $$ >"/tmp/.X$d-lock" ) 2>/dev/null || return 1
+  otherlock=/tmp/.X$d-lock
   mkdir -p "$work/othertmp"
   unshare -m -n sh -c '
     mount --make-rprivate / &&
@@ -107,13 +117,16 @@ for how in check command abort signal; do
   # socket file this run's Xvfb made counts, and once it is gone, another
   # root's server on the same number is not taken for it.
   [ "$(identity "$display")" != "$socket" ] || fail "$how: the display :$display is still there"
+  also=
   if [ -n "$neighbour" ]; then
-    startother "$display"
-    [ "$(identity "$display")" != "$socket" ] || fail "$how: another root's server on :$display was taken for this run's"
-    stopother
+    if startother "$display"; then
+      [ "$(identity "$display")" != "$socket" ] || fail "$how: another root's server on :$display was taken for this run's"
+      stopother
+      also=" (another root's server on :$display meanwhile)"
+    else
+      also=" (:$display in use again by another test: no other root's server this round)"
+    fi
   fi
   [ ! -e "$tmp" ] || fail "$how: the scratch directory $tmp was left behind"
-  also=
-  [ -z "$neighbour" ] || also=" (another root's server on :$display meanwhile)"
   echo "$how: status $rc; Xvfb $xvfb, game $game, :$display and $tmp all gone$also"
 done
