@@ -3,6 +3,7 @@
 // setpriv as root, skipped where that cannot be done), and saves killed
 // half-way.
 
+#include "failtext.h"
 #include "rankentry.h"
 #include "rankfakes.h"
 #include "rankfile.h"
@@ -2058,11 +2059,14 @@ private slots:
         QVERIFY2(ra <= 2 * rb + 1000, qPrintable(QStringLiteral("read %1 -> %2 us").arg(rb).arg(ra)));
         QVERIFY2(sa <= 2 * sb + 1000, qPrintable(QStringLiteral("save %1 -> %2 us").arg(sb).arg(sa)));
 
-        // His own save: where his folder is flooded, refused, naming him.
+        // His own save: where his folder is flooded, refused, naming him,
+        // and he is told his own files fill his folder.
         const qint64 own = valueas(&aki, [&] {
             rankstore::failure why;
             const outcome o = rankstore::commit(file, 2, 49, field("Aki       "), &why);
-            return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") ? 1 : 2;
+            const bool told = failtext::reason(why).startsWith(QStringLiteral(u"この人の保存用のフォルダー %1 は，この人のファイルでいっぱいです")
+                                                                   .arg(d + QStringLiteral("/accounts/61001")));
+            return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") && told ? 1 : 2;
         });
         QCOMPARE(own, where == QLatin1String("own") ? 1 : 0);
     }
