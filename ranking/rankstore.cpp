@@ -655,6 +655,12 @@ bool scan(const site &s, scanned &out, failure *why)
             return 0;
         if (o != 0)
             return o;
+        // Being removed (no name left): its change time is its removal's,
+        // which would lift its counter above what came after it.
+        if (st.st_nlink == 0) {
+            rankio::closefile(fd);
+            return 0;
+        }
         QByteArray bytes;
         const bool fits = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner));
         const int r = fits ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : 0;

@@ -2204,10 +2204,69 @@ private slots:
         }
     }
 
-    // A quick pupil clicking through game after game, each one into the
-    // list, leaves no more files in his folder than the list holds of his:
-    // each save takes away his own entries that can never count again, so
-    // his saves never reach the bound of what is read there.
+    // An entry removed (its owner's game found it can never count again)
+    // while a classmate's read has it open: its change time is then that of
+    // the removal, which would lift its counter above what came after it, so
+    // the read takes it for gone. strace holds the reader at the file's
+    // fstat until the test has removed it.
+    void anEntryRemovedWhileItIsReadIsTakenForGone()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("skipped: needs strace (Debian package strace) to hold a read at one file");
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString akis = file + QStringLiteral(".d/accounts/61001");
+        QCOMPARE(runas(&aki, [&] {
+                     for (int k = 0; k < 10; ++k)
+                         if (rankstore::commit(file, 3, 30, rankfile::encodename(QStringLiteral("a%1").arg(k))) != outcome::stored)
+                             return 1;
+                     return 0;
+                 }), 0);
+        // The five oldest gone, as after a day: the five left are a5 to a9.
+        QStringList mine = QDir(akis).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(mine.size(), 10);
+        for (const QString &n : mine.mid(0, 5))
+            QVERIFY(QFile::remove(akis + QLatin1Char('/') + n));
+        const QString held = akis + QLatin1Char('/') + mine[5];
+        QStringList c = commandof(&ben, QStringLiteral("022"), {QStringLiteral("show"), file});
+        const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                 QStringLiteral("/dev/null"), QStringLiteral("-P"), held, QStringLiteral("-e"),
+                                 QStringLiteral("trace=newfstatat,fstat"), QStringLiteral("-e"),
+                                 QStringLiteral("inject=newfstatat,fstat:delay_enter=3000000")};
+        for (qsizetype i = 0; i < tracer.size(); ++i)
+            c.insert(3 + i, tracer[i]);
+        QProcess reader;
+        reader.start(QStringLiteral("sh"), c);
+        QVERIFY(reader.waitForStarted(20000));
+        // Removed the moment some process has it open.
+        auto open = [&] {
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+                    if (QFileInfo(fds.filePath(fd)).symLinkTarget() == held)
+                        return true;
+            }
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!open() && waited.elapsed() < 20000)
+            QThread::msleep(20);
+        QVERIFY2(waited.elapsed() < 20000, "the read never opened the file");
+        QVERIFY(QFile::remove(held));
+        QVERIFY(reader.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^3 ")));
+        QCOMPARE(lines, (QStringList{"3 0 30 a9", "3 1 30 a8", "3 2 30 a7", "3 3 30 a6", "3 4 15 Rei"}));
+    }
+
+    // A quick pupil clicking through game after game, 15 s each, every one
+    // into the list, keeps only a few minutes' games more in his folder than
+    // the list holds of his: each save takes away his own entries that can
+    // never count again, so his saves never reach the bound of what is read
+    // there.
     void aQuickPupilsOwnGamesNeverFillHisFolder()
     {
         if (const QString why = cannotshare(); !why.isEmpty())
@@ -2216,17 +2275,29 @@ private slots:
         const QString file = setupfolder(top, true);
         QVERIFY(!file.isEmpty());
         QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 3, 50, field("Ben       "))); }), int(outcome::stored));
+        const QString akis = file + QStringLiteral(".d/accounts/61001");
         const int games = rankstore::readperaccount + 20;
-        // The first game whose save was not stored, or -1.
+        // The first game whose save was not stored, or 255. After each game
+        // his files are made 15 s older, in the order they came (their
+        // change times stay in that order).
         const int refused = runas(&aki, [&] {
-            for (int k = 0; k < games; ++k)
+            for (int k = 0; k < games; ++k) {
                 if (rankstore::commit(file, 3, 30, rankfile::encodename(QStringLiteral("a%1").arg(k))) != outcome::stored)
                     return k % 250;
+                for (const QString &n : QDir(akis).entryList(QDir::Files, QDir::Name)) {
+                    struct stat st;
+                    const QByteArray p = QFile::encodeName(akis + QLatin1Char('/') + n);
+                    if (::stat(p.constData(), &st) != 0)
+                        return 254;
+                    const timespec older[2] = {{st.st_atime - 15, 0}, {st.st_mtime - 15, 0}};
+                    if (::utimensat(AT_FDCWD, p.constData(), older, 0) != 0)
+                        return 254;
+                }
+            }
             return 255;
         });
         QCOMPARE(refused, 255);
-        const QString akis = file + QStringLiteral(".d/accounts/61001");
-        QVERIFY2(QDir(akis).entryList(QDir::Files).size() <= 20, qPrintable(described(akis)));
+        QVERIFY2(QDir(akis).entryList(QDir::Files).size() <= 5 + rankentry::ownsettled / 15 + 1, qPrintable(described(akis)));
         QStringList expected{QStringLiteral("Ben:50")};
         for (int k = games - 1; expected.size() < 5; --k)
             expected << QStringLiteral("a%1:30").arg(k);
