@@ -2262,6 +2262,46 @@ private slots:
         QCOMPARE(lines, (QStringList{"3 0 30 a9", "3 1 30 a8", "3 2 30 a7", "3 3 30 a6", "3 4 15 Rei"}));
     }
 
+    // A pupil's save removes his own entries only when it has read every
+    // file: one left out can change the order of the rest. Here Aki's "A"
+    // stands first in the whole replay, but without Ben's two entries
+    // (his folder made unreadable) the counters below it close up and A
+    // falls under Aki's five later "B"s; a save that reckoned on that would
+    // remove A.
+    void aSaveThatLeftAFileOutRemovesNothing()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString akis = file + QStringLiteral(".d/accounts/61001"), bens = file + QStringLiteral(".d/accounts/61002");
+        auto name = [](int k) { return QStringLiteral("0%1.000000.1.00000000000000a%2.pc.e").arg(1799000000 + k).arg(k); };
+        // In the order they come to be: Ben's X (1) and Y (2), Aki's A (3),
+        // then Aki's B1..B5 (2: they read only X), ten minutes old.
+        QCOMPARE(runas(&ben, [&] { return forge(bens, forged(name(1), 3, 30, field("X         "), 1)) && forge(bens, forged(name(2), 3, 30, field("Y         "), 2)) ? 0 : 1; }), 0);
+        QCOMPARE(runas(&aki, [&] {
+                     if (!forge(akis, forged(name(3), 3, 30, field("A         "), 3)))
+                         return 1;
+                     for (int k = 4; k <= 8; ++k) {
+                         if (!forge(akis, forged(name(k), 3, 30, field("B         "), 2)))
+                             return 1;
+                         const QByteArray p = QFile::encodeName(akis + QLatin1Char('/') + name(k));
+                         const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+                         if (::utimensat(AT_FDCWD, p.constData(), old, 0) != 0)
+                             return 1;
+                     }
+                     return 0;
+                 }), 0);
+        QCOMPARE(listof(file, 3).first(), QStringLiteral("A:30"));
+        // His folder, not the files: a file's own change of mode would move
+        // it in the order.
+        QCOMPARE(runas(&ben, [&] { return ::chmod(QFile::encodeName(bens).constData(), 0); }), 0);
+        QCOMPARE(runas(&aki, [&] { return int(rankstore::commit(file, 0, 45, field("Aki       "))); }), int(outcome::stored));
+        QVERIFY2(QFileInfo::exists(akis + QLatin1Char('/') + name(3)), qPrintable(described(akis)));
+        QCOMPARE(listof(file, 3).first(), QStringLiteral("A:30"));
+    }
+
     // A quick pupil clicking through game after game, 15 s each, every one
     // into the list, keeps only a few minutes' games more in his folder than
     // the list holds of his: each save takes away his own entries that can
