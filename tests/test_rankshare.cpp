@@ -648,17 +648,24 @@ struct view {
     QStringList lines;
     QString err;
 };
+// A command of commandof() run under strace with the injection at path
+// alone (the calls it names, before the colon, are the ones traced).
+QStringList traced(QStringList c, const QString &injection, const QString &path)
+{
+    const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                             QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
+                             QStringLiteral("trace=") + injection.section(u':', 0, 0), QStringLiteral("-e"),
+                             QStringLiteral("inject=") + injection};
+    for (qsizetype i = 0; i < tracer.size(); ++i)
+        c.insert(3 + i, tracer[i]);
+    return c;
+}
+
 view viewas(const account *who, const QString &file, const QString &injection = {}, const QString &path = {})
 {
     QStringList c = commandof(who, QStringLiteral("022"), {QStringLiteral("show"), file});
-    if (!injection.isEmpty()) {
-        const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                 QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
-                                 QStringLiteral("trace=") + injection.section(u':', 0, 0), QStringLiteral("-e"),
-                                 QStringLiteral("inject=") + injection};
-        for (qsizetype i = 0; i < tracer.size(); ++i)
-            c.insert(3 + i, tracer[i]);
-    }
+    if (!injection.isEmpty())
+        c = traced(c, injection, path);
     QProcess p;
     p.start(QStringLiteral("sh"), c);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
@@ -2231,15 +2238,9 @@ private slots:
         for (const QString &n : mine.mid(0, 5))
             QVERIFY(QFile::remove(akis + QLatin1Char('/') + n));
         const QString held = akis + QLatin1Char('/') + mine[5];
-        QStringList c = commandof(&ben, QStringLiteral("022"), {QStringLiteral("show"), file});
-        const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                 QStringLiteral("/dev/null"), QStringLiteral("-P"), held, QStringLiteral("-e"),
-                                 QStringLiteral("trace=newfstatat,fstat"), QStringLiteral("-e"),
-                                 QStringLiteral("inject=newfstatat,fstat:delay_enter=3000000")};
-        for (qsizetype i = 0; i < tracer.size(); ++i)
-            c.insert(3 + i, tracer[i]);
         QProcess reader;
-        reader.start(QStringLiteral("sh"), c);
+        reader.start(QStringLiteral("sh"), traced(commandof(&ben, QStringLiteral("022"), {QStringLiteral("show"), file}),
+                                                  QStringLiteral("newfstatat,fstat:delay_enter=3000000"), held));
         QVERIFY(reader.waitForStarted(20000));
         // Removed the moment some process has it open.
         auto open = [&] {
