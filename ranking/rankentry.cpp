@@ -368,14 +368,15 @@ std::vector<QString> removable(const std::vector<entry> &entries, const resetrul
         }
         if (e.what != commitkind)
             continue;
-        // One that lets it go must have stood a day, unless it is of the
-        // same account: should that account's client lose it, the loss is
-        // that account's alone.
+        // One that lets it go must have stood a day, or a few minutes where
+        // it is of the same account: should that account's client lose it,
+        // the loss is that account's alone.
         int above = 0;
         for (int w : seq)
             if (entries[w].what == commitkind && entries[w].trusted && w != i && rank[w] > rank[i]
                 && entries[w].range == e.range && entries[w].score >= e.score
-                && (stood(entries[w]) || entries[w].owner == e.owner) && ++above == 5)
+                && (stood(entries[w]) || (entries[w].owner == e.owner && now - entries[w].made >= ownsettled))
+                && ++above == 5)
                 break;
         if (above == 5)
             gone.push_back(e.file);

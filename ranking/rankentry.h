@@ -87,6 +87,11 @@ constexpr int topscore = 50;
 // How long an entry must have stood before another one may go because of
 // it: longer than any client that caches writes keeps a file unsent.
 constexpr qint64 settled = 86400;
+// The same where both are of one account, whose client, should it lose the
+// one, loses that account's own entries alone: longer than any read takes
+// (with clocks a few minutes apart), so that a reader who listed the folder
+// before it came never misses the entry it replaces.
+constexpr qint64 ownsettled = 300;
 
 QByteArray encode(const entry &e);
 // The entry the bytes hold, when whole, named file and one a game could make.
@@ -126,9 +131,10 @@ rankfile::records merge(const rankfile::records &found, const std::vector<entry>
 // reset to come, however late it lands, and that every client has long sent:
 // whatever a counting reset that has stood settled seconds blanked (older
 // resets too), and a commit that five trusted commits of its range, later in
-// replay and with at least its score, stand above, each for settled seconds
-// or of the commit's own account (a client that loses them then loses that
-// account's entries alone, and a quick pupil's games never fill his folder).
+// replay and with at least its score, stand above, each for settled seconds,
+// or for ownsettled where it is of the commit's own account (a client that
+// loses it then loses that account's entries alone, and a quick pupil's
+// games never fill his folder).
 // Only trusted files serve as the five, since no classmate can take those
 // away afterwards. now: seconds since 1970.
 std::vector<QString> removable(const std::vector<entry> &entries, const resetrule &resetok, qint64 now);

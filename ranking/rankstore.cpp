@@ -655,6 +655,12 @@ bool scan(const site &s, scanned &out, failure *why)
             return 0;
         if (o != 0)
             return o;
+        // Being removed (no name left): its change time is its removal's,
+        // which would lift its counter above what came after it.
+        if (st.st_nlink == 0) {
+            rankio::closefile(fd);
+            return 0;
+        }
         QByteArray bytes;
         const bool fits = st.st_size <= rankentry::maxsize && (owner < 0 || st.st_uid == uid_t(owner));
         const int r = fits ? rankio::readall(fd, rankentry::maxsize + 1, bytes) : 0;
@@ -1019,9 +1025,12 @@ void prune(const site &s, scanned &got)
             mine.insert(e.file, e.folder + QLatin1Char('/') + e.file);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::set<QString> gone;
-    for (const QString &n : rankentry::removable(got.entries, resetrule(s), now))
-        if (mine.contains(n) && rankio::removefile(native(mine.value(n))) == 0)
-            gone.insert(n);
+    // What may go is reckoned only on every file there is: one left out
+    // unread can change the order of the rest.
+    if (got.leftout.isEmpty())
+        for (const QString &n : rankentry::removable(got.entries, resetrule(s), now))
+            if (mine.contains(n) && rankio::removefile(native(mine.value(n))) == 0)
+                gone.insert(n);
     std::erase_if(got.entries, [&](const entry &e) { return gone.count(e.file) > 0; });
     for (const QString &n : gone)
         got.names.remove(n);

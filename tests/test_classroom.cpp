@@ -104,12 +104,11 @@ void twodaysold(const QString &path)
 // counter c of score in range 0, under its own name, after the reset or
 // restore named after (none: before any); two days old when old.
 QString entryfile(const QString &entries, quint64 c, i16 score, uid_t owner, bool old = false,
-                  const QString &after = {}, int range = 0)
+                  const QString &after = {})
 {
     rankentry::entry e;
     e.what = rankentry::commitkind;
     e.counter = c;
-    e.range = range;
     e.score = score;
     e.after = after;
     e.name = rankfile::encodename(u"Ken"_s);
@@ -474,32 +473,28 @@ private slots:
     // An account's folder flooded past what the store reads there (128
     // files): run again, the set-up clears what can never count, and while
     // more than 128 still stand it is a problem naming the account and its
-    // folder. His entries below five of his own go, all but the five on
-    // top, however young: only he could lose by it (what another account's
-    // entries let go waits a day, test_rankentry). Entries that each still
-    // stand in their list (scores falling, four ranges) all stay.
+    // folder. Entries written a moment ago still count (nothing goes before
+    // what lets it go has stood a day) and stay; two days old, all but the
+    // five on top go and nothing is left to tell.
     void aFloodedAccountFolderIsClearedAndToldNamingTheAccount_data()
     {
         QTest::addColumn<bool>("old");
-        QTest::addColumn<bool>("counting");
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("removed");
-        QTest::newRow("a flood of a moment ago") << false << false << 5 << 305;
-        QTest::newRow("a flood of two days ago") << true << false << 5 << 305;
-        QTest::newRow("a flood of entries that all still count") << false << true << 164 << 10;
+        QTest::newRow("a flood of a moment ago") << false << 300 << 10;
+        QTest::newRow("a flood of two days ago") << true << 5 << 305;
     }
     void aFloodedAccountFolderIsClearedAndToldNamingTheAccount()
     {
         QFETCH(bool, old);
-        QFETCH(bool, counting);
         QFETCH(int, left);
         QFETCH(int, removed);
-        const QString folder = path(old ? u"flooded long ago"_s : counting ? u"flooded, counting"_s : u"flooded"_s);
+        const QString folder = path(old ? u"flooded long ago"_s : u"flooded"_s);
         QVERIFY(setup(folder, false).ok);
         const QString mine = admitted(folder, pupil);
         QCOMPARE(as(pupil, gid, u"cd '%1' && for i in 1 2 3 4 5 6 7 8 9 10; do echo junk > junk$i; done"_s.arg(mine)), 0);
-        for (quint64 c = 1; c <= (counting ? 164 : 300); ++c)
-            entryfile(mine, c, counting ? i16(50 - (c - 1) % 41) : 40, pupil, old, {}, counting ? int(c - 1) / 41 : 0);
+        for (quint64 c = 1; c <= 300; ++c)
+            entryfile(mine, c, 40, pupil, old);
         const classroom::outcome o = setup(folder, false);
         QVERIFY2(o.ok, qPrintable(o.refusal));
         const QString said = o.lines.join(u'\n');

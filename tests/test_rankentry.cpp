@@ -405,7 +405,8 @@ private slots:
     // own later. Only later ones serve: an earlier higher score may be
     // blanked by a late reset that leaves the lower one standing. Another
     // account's must have stood a day (a client caching writes may not have
-    // sent them yet); the account's own need not, since only it could lose.
+    // sent them yet); the account's own only a few minutes, since only it
+    // could lose.
     void aCommitGoesOnlyBelowFiveBetterTrustedOnes_data()
     {
         QTest::addColumn<int>("untrusted"); // how many of the five better
@@ -416,7 +417,8 @@ private slots:
         QTest::newRow("one of them a classmate's") << 1 << qint64(0) << uid_t(0) << false;
         QTest::newRow("the last one not yet a day old") << 0 << later - rankentry::settled + 1 << uid_t(0) << false;
         QTest::newRow("the last one a day old") << 0 << later - rankentry::settled << uid_t(0) << true;
-        QTest::newRow("the pupil's own, the last a second old") << 0 << later - 1 << pupil << true;
+        QTest::newRow("the pupil's own, the last a minute old") << 0 << later - 60 << pupil << false;
+        QTest::newRow("the pupil's own, the last five minutes old") << 0 << later - rankentry::ownsettled << pupil << true;
     }
     void aCommitGoesOnlyBelowFiveBetterTrustedOnes()
     {

@@ -3,6 +3,7 @@
 // setpriv as root, skipped where that cannot be done), and saves killed
 // half-way.
 
+#include "failtext.h"
 #include "rankentry.h"
 #include "rankfakes.h"
 #include "rankfile.h"
@@ -647,17 +648,24 @@ struct view {
     QStringList lines;
     QString err;
 };
+// A command of commandof() run under strace with the injection at path
+// alone (the calls it names, before the colon, are the ones traced).
+QStringList traced(QStringList c, const QString &injection, const QString &path)
+{
+    const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                             QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
+                             QStringLiteral("trace=") + injection.section(u':', 0, 0), QStringLiteral("-e"),
+                             QStringLiteral("inject=") + injection};
+    for (qsizetype i = 0; i < tracer.size(); ++i)
+        c.insert(3 + i, tracer[i]);
+    return c;
+}
+
 view viewas(const account *who, const QString &file, const QString &injection = {}, const QString &path = {})
 {
     QStringList c = commandof(who, QStringLiteral("022"), {QStringLiteral("show"), file});
-    if (!injection.isEmpty()) {
-        const QStringList tracer{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                 QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
-                                 QStringLiteral("trace=") + injection.section(u':', 0, 0), QStringLiteral("-e"),
-                                 QStringLiteral("inject=") + injection};
-        for (qsizetype i = 0; i < tracer.size(); ++i)
-            c.insert(3 + i, tracer[i]);
-    }
+    if (!injection.isEmpty())
+        c = traced(c, injection, path);
     QProcess p;
     p.start(QStringLiteral("sh"), c);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
@@ -2058,11 +2066,14 @@ private slots:
         QVERIFY2(ra <= 2 * rb + 1000, qPrintable(QStringLiteral("read %1 -> %2 us").arg(rb).arg(ra)));
         QVERIFY2(sa <= 2 * sb + 1000, qPrintable(QStringLiteral("save %1 -> %2 us").arg(sb).arg(sa)));
 
-        // His own save: where his folder is flooded, refused, naming him.
+        // His own save: where his folder is flooded, refused, naming him,
+        // and he is told his own files fill his folder.
         const qint64 own = valueas(&aki, [&] {
             rankstore::failure why;
             const outcome o = rankstore::commit(file, 2, 49, field("Aki       "), &why);
-            return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") ? 1 : 2;
+            const bool told = failtext::reason(why).startsWith(QStringLiteral(u"この人の保存用のフォルダー %1 は，この人のファイルでいっぱいです")
+                                                                   .arg(d + QStringLiteral("/accounts/61001")));
+            return o == outcome::stored ? 0 : why.error == EMLINK && why.owner == QLatin1String("61001") && told ? 1 : 2;
         });
         QCOMPARE(own, where == QLatin1String("own") ? 1 : 0);
     }
@@ -2200,10 +2211,103 @@ private slots:
         }
     }
 
-    // A quick pupil clicking through game after game, each one into the
-    // list, leaves no more files in his folder than the list holds of his:
-    // each save takes away his own entries that can never count again, so
-    // his saves never reach the bound of what is read there.
+    // An entry removed (its owner's game found it can never count again)
+    // while a classmate's read has it open: its change time is then that of
+    // the removal, which would lift its counter above what came after it, so
+    // the read takes it for gone. strace holds the reader at the file's
+    // fstat until the test has removed it.
+    void anEntryRemovedWhileItIsReadIsTakenForGone()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("skipped: needs strace (Debian package strace) to hold a read at one file");
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString akis = file + QStringLiteral(".d/accounts/61001");
+        QCOMPARE(runas(&aki, [&] {
+                     for (int k = 0; k < 10; ++k)
+                         if (rankstore::commit(file, 3, 30, rankfile::encodename(QStringLiteral("a%1").arg(k))) != outcome::stored)
+                             return 1;
+                     return 0;
+                 }), 0);
+        // The five oldest gone, as after a day: the five left are a5 to a9.
+        QStringList mine = QDir(akis).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(mine.size(), 10);
+        for (const QString &n : mine.mid(0, 5))
+            QVERIFY(QFile::remove(akis + QLatin1Char('/') + n));
+        const QString held = akis + QLatin1Char('/') + mine[5];
+        QProcess reader;
+        reader.start(QStringLiteral("sh"), traced(commandof(&ben, QStringLiteral("022"), {QStringLiteral("show"), file}),
+                                                  QStringLiteral("newfstatat,fstat:delay_enter=3000000"), held));
+        QVERIFY(reader.waitForStarted(20000));
+        // Removed the moment some process has it open.
+        auto open = [&] {
+            for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+                const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+                for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+                    if (QFileInfo(fds.filePath(fd)).symLinkTarget() == held)
+                        return true;
+            }
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!open() && waited.elapsed() < 20000)
+            QThread::msleep(20);
+        QVERIFY2(waited.elapsed() < 20000, "the read never opened the file");
+        QVERIFY(QFile::remove(held));
+        QVERIFY(reader.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^3 ")));
+        QCOMPARE(lines, (QStringList{"3 0 30 a9", "3 1 30 a8", "3 2 30 a7", "3 3 30 a6", "3 4 15 Rei"}));
+    }
+
+    // A pupil's save removes his own entries only when it has read every
+    // file: one left out can change the order of the rest. Here Aki's "A"
+    // stands first in the whole replay, but without Ben's two entries
+    // (his folder made unreadable) the counters below it close up and A
+    // falls under Aki's five later "B"s; a save that reckoned on that would
+    // remove A.
+    void aSaveThatLeftAFileOutRemovesNothing()
+    {
+        if (const QString why = cannotshare(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir top;
+        const QString file = setupfolder(top, true);
+        QVERIFY(!file.isEmpty());
+        const QString akis = file + QStringLiteral(".d/accounts/61001"), bens = file + QStringLiteral(".d/accounts/61002");
+        auto name = [](int k) { return QStringLiteral("0%1.000000.1.00000000000000a%2.pc.e").arg(1799000000 + k).arg(k); };
+        // In the order they come to be: Ben's X (1) and Y (2), Aki's A (3),
+        // then Aki's B1..B5 (2: they read only X), ten minutes old.
+        QCOMPARE(runas(&ben, [&] { return forge(bens, forged(name(1), 3, 30, field("X         "), 1)) && forge(bens, forged(name(2), 3, 30, field("Y         "), 2)) ? 0 : 1; }), 0);
+        QCOMPARE(runas(&aki, [&] {
+                     if (!forge(akis, forged(name(3), 3, 30, field("A         "), 3)))
+                         return 1;
+                     for (int k = 4; k <= 8; ++k) {
+                         if (!forge(akis, forged(name(k), 3, 30, field("B         "), 2)))
+                             return 1;
+                         const QByteArray p = QFile::encodeName(akis + QLatin1Char('/') + name(k));
+                         const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+                         if (::utimensat(AT_FDCWD, p.constData(), old, 0) != 0)
+                             return 1;
+                     }
+                     return 0;
+                 }), 0);
+        QCOMPARE(listof(file, 3).first(), QStringLiteral("A:30"));
+        // His folder, not the files: a file's own change of mode would move
+        // it in the order.
+        QCOMPARE(runas(&ben, [&] { return ::chmod(QFile::encodeName(bens).constData(), 0); }), 0);
+        QCOMPARE(runas(&aki, [&] { return int(rankstore::commit(file, 0, 45, field("Aki       "))); }), int(outcome::stored));
+        QVERIFY2(QFileInfo::exists(akis + QLatin1Char('/') + name(3)), qPrintable(described(akis)));
+        QCOMPARE(listof(file, 3).first(), QStringLiteral("A:30"));
+    }
+
+    // A quick pupil clicking through game after game, 15 s each, every one
+    // into the list, keeps only a few minutes' games more in his folder than
+    // the list holds of his: each save takes away his own entries that can
+    // never count again, so his saves never reach the bound of what is read
+    // there.
     void aQuickPupilsOwnGamesNeverFillHisFolder()
     {
         if (const QString why = cannotshare(); !why.isEmpty())
@@ -2212,17 +2316,29 @@ private slots:
         const QString file = setupfolder(top, true);
         QVERIFY(!file.isEmpty());
         QCOMPARE(runas(&ben, [&] { return int(rankstore::commit(file, 3, 50, field("Ben       "))); }), int(outcome::stored));
+        const QString akis = file + QStringLiteral(".d/accounts/61001");
         const int games = rankstore::readperaccount + 20;
-        // The first game whose save was not stored, or -1.
+        // The first game whose save was not stored, or 255. After each game
+        // his files are made 15 s older, in the order they came (their
+        // change times stay in that order).
         const int refused = runas(&aki, [&] {
-            for (int k = 0; k < games; ++k)
+            for (int k = 0; k < games; ++k) {
                 if (rankstore::commit(file, 3, 30, rankfile::encodename(QStringLiteral("a%1").arg(k))) != outcome::stored)
                     return k % 250;
+                for (const QString &n : QDir(akis).entryList(QDir::Files, QDir::Name)) {
+                    struct stat st;
+                    const QByteArray p = QFile::encodeName(akis + QLatin1Char('/') + n);
+                    if (::stat(p.constData(), &st) != 0)
+                        return 254;
+                    const timespec older[2] = {{st.st_atime - 15, 0}, {st.st_mtime - 15, 0}};
+                    if (::utimensat(AT_FDCWD, p.constData(), older, 0) != 0)
+                        return 254;
+                }
+            }
             return 255;
         });
         QCOMPARE(refused, 255);
-        const QString akis = file + QStringLiteral(".d/accounts/61001");
-        QVERIFY2(QDir(akis).entryList(QDir::Files).size() <= 20, qPrintable(described(akis)));
+        QVERIFY2(QDir(akis).entryList(QDir::Files).size() <= 5 + rankentry::ownsettled / 15 + 1, qPrintable(described(akis)));
         QStringList expected{QStringLiteral("Ben:50")};
         for (int k = games - 1; expected.size() < 5; --k)
             expected << QStringLiteral("a%1:30").arg(k);
