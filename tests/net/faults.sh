@@ -26,8 +26,11 @@
 #               says why
 #   refused     the client refuses for a moment (its first answer to the
 #               call, through strace): the entry's rename (EACCES), the
-#               base's link (EACCES), the listing of the entries (EIO); each
-#               save is stored all the same, with no notice
+#               base's link (EACCES), the listing of the entries (EIO), and
+#               its first three answers to finding the list's folder (EIO:
+#               the load's first look at the folder, and the read's after it,
+#               which a refusal of only the first would not reach); each save
+#               is stored all the same, with no notice
 #   deadline    with computer 1's link cut, opening the list and saving each
 #               end within the deadline (DEADLINE seconds, 6 by default, and
 #               2 s to start and end the process) with a notice
@@ -232,7 +235,7 @@ case_deadline() {
 
 case_refused() {
     local what
-    for what in "entry rename EACCES" "base link EACCES" "listing openat EIO"; do
+    for what in "entry rename EACCES 1" "base link EACCES 1" "listing openat EIO 1" "folder newfstatat EIO 3"; do
         set -- $what
         mkdir "$lab/srv/share/$1"
         "$WRITER" prepare "$lab/srv/share/$1/tovak.rnk" >/dev/null
@@ -240,7 +243,8 @@ case_refused() {
         [ "$1" != base ] || rm "$lab/srv/share/$1/tovak.rnk.d/base"
         local refuse=$2:$3
         [ "$1" != listing ] || refuse=$refuse:$lab/class/$1/tovak.rnk.d
-        REFUSE=$refuse game_commit "$1" 1 "$lab/class/$1/tovak.rnk" 0 20 "$1"
+        [ "$1" != folder ] || refuse=$refuse:$lab/class/$1
+        REFUSE=$refuse REFUSED=$4 game_commit "$1" 1 "$lab/class/$1/tovak.rnk" 0 20 "$1"
         echo "$3 for the $1 ($2): $(game_notices "$1" | tr '\n' ' ')$(game_done "$1" && echo done)"
         game_done "$1" && ! game_notices "$1" | grep -q . ||
             fail "$3 for a moment at the $1 was not waited out: $(game_notices "$1" | tr '\n' ' ')$(grep '^tovak' "$lab/games/$1.err" | head -2)"
