@@ -262,7 +262,8 @@ bool locate(const listfile &l, site &s, failure *why)
         return false;
     s.folder = folderof(s.list);
     s.entries = entryfolder(s.list);
-    if (const int e = rankio::statpath(native(s.folder), s.folderst, true))
+    // A network client may answer EIO for a moment (smbnetfs under load).
+    if (const int e = patient([&] { return rankio::statpath(native(s.folder), s.folderst, true); }))
         return fail(why, s.folder, QStringLiteral("finding the folder"), s.folder, e);
     if (!S_ISDIR(s.folderst.st_mode))
         return fail(why, s.folder, QStringLiteral("finding the folder"), s.folder, ENOTDIR);

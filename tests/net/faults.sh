@@ -25,9 +25,14 @@
 #               an empty local folder: nothing is written there and the game
 #               says why
 #   refused     the client refuses for a moment (its first answer to the
-#               call, through strace): the entry's rename (EACCES), the
-#               base's link (EACCES), the listing of the entries (EIO); each
-#               save is stored all the same, with no notice
+#               call, through strace): the entry's link or rename (EACCES), the
+#               base's link (EACCES), the listing of the entries (EIO), and
+#               its first few answers to finding the list's folder, the list
+#               and the folder of entries (EIO: three, four for the list, which
+#               is looked at twice each time, so that the read after the
+#               load's first look is refused too, where a game that did not
+#               wait would give up); each save is stored all the same, with
+#               no notice
 #   deadline    with computer 1's link cut, opening the list and saving each
 #               end within the deadline (DEADLINE seconds, 6 by default, and
 #               2 s to start and end the process) with a notice
@@ -232,15 +237,20 @@ case_deadline() {
 
 case_refused() {
     local what
-    for what in "entry rename EACCES" "base link EACCES" "listing openat EIO"; do
+    for what in "entry link,rename EACCES 1" "base link EACCES 1" "listing openat EIO 1" "folder newfstatat EIO 3" \
+        "list newfstatat EIO 4" "entries newfstatat EIO 3"; do
         set -- $what
         mkdir "$lab/srv/share/$1"
         "$WRITER" prepare "$lab/srv/share/$1/tovak.rnk" >/dev/null
         # A list whose base a game has yet to make.
         [ "$1" != base ] || rm "$lab/srv/share/$1/tovak.rnk.d/base"
         local refuse=$2:$3
-        [ "$1" != listing ] || refuse=$refuse:$lab/class/$1/tovak.rnk.d
-        REFUSE=$refuse game_commit "$1" 1 "$lab/class/$1/tovak.rnk" 0 20 "$1"
+        case $1 in
+        folder) refuse=$refuse:$lab/class/$1 ;;
+        list) refuse=$refuse:$lab/class/$1/tovak.rnk ;;
+        listing | entries) refuse=$refuse:$lab/class/$1/tovak.rnk.d ;;
+        esac
+        REFUSE=$refuse REFUSED=$4 game_commit "$1" 1 "$lab/class/$1/tovak.rnk" 0 20 "$1"
         echo "$3 for the $1 ($2): $(game_notices "$1" | tr '\n' ' ')$(game_done "$1" && echo done)"
         game_done "$1" && ! game_notices "$1" | grep -q . ||
             fail "$3 for a moment at the $1 was not waited out: $(game_notices "$1" | tr '\n' ' ')$(grep '^tovak' "$lab/games/$1.err" | head -2)"

@@ -34,12 +34,13 @@ game_start() {
         slow=(strace -f -qq -o /dev/null -e "trace=$calls" -e "inject=$calls:delay_enter=$((SLOWWRITES * 1000))")
     fi
     # REFUSE=CALLS:ERRNO[:PATH]: the first of the CALLS (on PATH, if given)
-    # fails with ERRNO, as a client answers for a moment.
+    # fails with ERRNO, as a client answers for a moment; with REFUSED=N, the
+    # first N of them.
     if [ -n "${REFUSE:-}" ]; then
         local calls=${REFUSE%%:*} rest=${REFUSE#*:}
         local errno=${rest%%:*} on=()
         [ "$rest" = "$errno" ] || on=(-P "${rest#*:}")
-        slow=(strace -f -qq -o /dev/null ${on[@]+"${on[@]}"} -e "trace=$calls" -e "inject=$calls:error=$errno:when=1")
+        slow=(strace -f -qq -o /dev/null ${on[@]+"${on[@]}"} -e "trace=$calls" -e "inject=$calls:error=$errno:when=1..${REFUSED:-1}")
     fi
     (
         # The pupil's Enter: a line once the gate file exists (none when the

@@ -10,10 +10,11 @@
 # same path, $lab/class: sshfs and rclone (sftp, caching writes) directly,
 # smbnetfs at $lab/smb with $lab/class bound to the share's folder in it.
 # With KIND local, $lab/class is a folder on this machine's disk in every
-# computer (the control). LAB_MOUNTS, a client a computer (for example
-# "sshfs sshfs rclone"), mixes the clients of one server in a room: sshfs and
-# rclone, both over sshd. The server is 10.77.0.1 and computer N is 10.77.0.(10+N), addresses that live
-# only in these namespaces: nothing is routed out of them.
+# computer (the control). LAB_MOUNTS, one client for each computer (for
+# example "sshfs sshfs rclone"), mixes the clients of one server in a room:
+# sshfs and rclone, both over sshd. The server is 10.77.0.1 and computer N is
+# 10.77.0.(10+N), addresses that live only in these namespaces: nothing is
+# routed out of them.
 #
 #   on N CMD...              runs CMD on computer N
 #   stall / unstall          with LAB_RELAY=yes: holds up / lets go on what

@@ -37,10 +37,9 @@
 #include <QMetaObject>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
-#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -122,10 +121,14 @@ int commit(const rankstore::listfile &file, const QStringList &a)
         window.tables = &tables;
         const QString name = a[5];
         // Standard input is read on a thread of its own, so that the window's
-        // thread stays free for the file work's ends.
+        // thread stays free for the file work's ends; by read(), not a
+        // stream, whose lock a read waiting for a line would hold, and with it
+        // the flush of every stream when the game leaves its file work
+        // behind (filethread::leave).
         std::thread pupil([&window, name] {
-            std::string line;
-            std::getline(std::cin, line);
+            char c = 0;
+            while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+            }
             QMetaObject::invokeMethod(qApp, [&window, name] { window.enter(name); }, Qt::QueuedConnection);
         });
         pupil.detach();
