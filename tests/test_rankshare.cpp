@@ -2054,6 +2054,10 @@ private slots:
                      return 0;
                  }), 0);
         qInfo("100 000 files made in %lld ms", made.elapsed());
+        // The flood stands, written out: what a classmate then pays, not the
+        // disk still writing the flood back (under a busy suite the flooded
+        // class's saves were then three times as slow as the twin's).
+        ::sync();
         QList<qint64> readsbefore, savesbefore, readsafter, savesafter;
         measure(readsafter, savesafter, readsbefore, savesbefore);
         QVERIFY2(!readsafter.contains(-1) && !savesafter.contains(-1) && !readsbefore.contains(-1) && !savesbefore.contains(-1),
