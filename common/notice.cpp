@@ -108,6 +108,8 @@ QString reason(int error)
     case ENETUNREACH:
     case ENOTCONN:
     case ECONNREFUSED:
+    case ECONNABORTED:
+    case ECONNRESET:
         return QStringLiteral(u"ファイルサーバーとつながりません");
     default:
         return QStringLiteral(u"そのほかのエラーです（") + QString::fromLocal8Bit(std::strerror(error))

@@ -591,8 +591,8 @@ bool unreadable(failure *why, const site &s, const QString &step, const QString 
 // A file or folder that cannot be read is tried again while the answer may
 // be a network client's for a moment. One that still cannot be read fails
 // the read, where its loss would change what this account is told: its own,
-// root's or the folder owner's, the base, anything in a folder nobody else
-// may write. Another pupil's is left out of the list with a line to standard
+// root's or the list folder's owner's, the base, anything in a folder nobody
+// else may write. Another pupil's is left out of the list with a line to standard
 // error, so that no pupil can stop his classmates' reads by making his own
 // files unreadable; it was tried only briefly, and not again in a rescan.
 bool scan(const site &s, scanned &out, failure *why)
@@ -610,10 +610,12 @@ bool scan(const site &s, scanned &out, failure *why)
     const uid_t me = ::geteuid();
     std::array<bool, basenames> taken{};
     int bestbase = basenames;
-    // Whose files count for what this account is told.
-    auto keeps = [&](uid_t u) {
-        return u == me || u == 0 || u == s.entriesst.st_uid || u == s.folderst.st_uid || !othersmaywrite(s.folderst);
-    };
+    // Whose files must be read for what this account is told: its own,
+    // root's, the folder owner's (who may reset), or all in a folder nobody
+    // else may write. Not the entries' owner as such: in a group folder that
+    // is whichever pupil saved first, and a save of his killed before it was
+    // made readable would stop everyone's reads.
+    auto keeps = [&](uid_t u) { return u == me || u == 0 || u == s.folderst.st_uid || !othersmaywrite(s.folderst); };
 
     // The entry or base read from bytes of the file at folder/n (st its fstat).
     auto keep = [&](const QString &folder, const QString &n, int b, const struct stat &st, const QByteArray &bytes) {

@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("ELOOP") << ELOOP << u"成績一覧の名前で，ほかの人の作ったリンクが置かれています"_s << u"making"_s;
         QTest::newRow("EEXIST") << EEXIST << u"保存する名前に，ほかの人のファイルが置かれています"_s << u"making"_s;
         QTest::newRow("EMLINK") << EMLINK << u"ゲームで作られたのではないファイルが多すぎて，保存できません"_s << u"making"_s;
+        QTest::newRow("ECONNABORTED") << ECONNABORTED << u"ファイルサーバーとつながりません"_s << u"making"_s;
         QTest::newRow("EBUSY") << EBUSY << u"ファイルが使用中で，開けません"_s << u"making"_s;
         QTest::newRow("EAGAIN") << EAGAIN << u"ファイルが使用中で，開けません"_s << u"making"_s;
         QTest::newRow("EACCES, reading") << EACCES << u"読み込みが許可されていません"_s << u"reading an entry"_s;

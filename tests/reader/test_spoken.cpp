@@ -118,7 +118,7 @@ private slots:
                             notes::noownfolder(folder + u"/tovak.rnk.d/accounts/1003"_s),
                             notes::ownfolderfull(folder + u"/tovak.rnk.d/accounts/1003"_s, 128)};
         for (int e : {EACCES, EPERM, ENOSPC, EDQUOT, EFBIG, EROFS, ENOLCK, EOPNOTSUPP, ELOOP, EISDIR, ENOENT, ENOTDIR,
-                      EIO, ESTALE, ETIMEDOUT, ENOTCONN, EEXIST, EMLINK, EINVAL, EBUSY, EAGAIN})
+                      EIO, ESTALE, ETIMEDOUT, ENOTCONN, ECONNABORTED, EEXIST, EMLINK, EINVAL, EBUSY, EAGAIN})
             reasons << notes::reason(e) << notes::readreason(e);
         for (const QString &r : reasons)
             all << notes::cannotsave(folder, r) << notes::cannotreset(folder, r) << notes::cannotread(folder, r)
