@@ -17,7 +17,7 @@ trap 'kill -TERM $(jobs -p) 2>/dev/null; wait; rm -rf "$scratch"' EXIT
 # A lab that starts and then waits (its pid in $heldpid), its folder told
 # through FILE.
 held() {
-    bash -c ". '$here/lab.sh'; lab_up local 2; echo \"\$lab\" >'$1.tmp'; mv '$1.tmp' '$1'; sleep 600 & s=\$!; trap \"kill \$s; exit 130\" TERM; wait \$s" &
+    bash -c ". '$here/lab.sh'; lab_up local 2; sleep 600 >/dev/null 2>&1 & s=\$!; echo \$s >'$1.sleep'; trap \"kill \$s; exit 130\" TERM; echo \"\$lab\" >'$1.tmp'; mv '$1.tmp' '$1'; wait \$s" &
     heldpid=$!
     local w=0
     until [ -s "$1" ]; do
@@ -44,6 +44,8 @@ held "$scratch/killed"
 killed=$(cat "$scratch/killed")
 kill -KILL "$heldpid"
 wait "$heldpid" 2>/dev/null
+# Its own wait is no part of the lab, and would outlive it.
+kill -KILL "$(cat "$scratch/killed.sleep")"
 [ "$(namespaces "$killed")" -eq 3 ] || { echo "FAIL: the killed lab did not leave its 3 namespaces, so nothing is shown" >&2; exit 1; }
 holders=$(cat "$killed"/holder*)
 
