@@ -960,8 +960,6 @@ bool writelist(site &s, const QByteArray &bytes, failure *why)
     return w == 0 || fail(why, s.folder, QStringLiteral("writing the list"), s.list, w);
 }
 
-// The list file from the entries; again while new entries turn up, so that
-// of games writing it at once the last one writes all it saw.
 // Whether the list file holds a place that no file of the store ever made
 // (a teacher's copy put over it by hand, or a pupil's edit): it is never
 // taken in, since in a class folder any pupil may write it in place, and is
@@ -998,21 +996,28 @@ bool handmade(const site &s, const scanned &got, failure *why)
     return false;
 }
 
+// The list file from the entries; again while new entries turn up, so that
+// of games writing it at once (a save's or a view's) the last one writes all
+// it saw.
+bool follow(site &s, scanned &got, failure *why)
+{
+    for (int round = 0; round < 3; ++round) {
+        if (!writelist(s, rankfile::compose(merged(s, got)), why))
+            return false;
+        const QSet<QString> before = got.names;
+        if (!scan(s, got, nullptr) || got.names == before)
+            break;
+    }
+    return true;
+}
+
 void refresh(site &s, scanned &got)
 {
     if (s.haslist)
         handmade(s, got, nullptr);
-    for (int round = 0; round < 3; ++round) {
-        const QByteArray bytes = rankfile::compose(merged(s, got));
-        failure why;
-        if (!writelist(s, bytes, &why)) {
-            std::fprintf(stderr, "tovak: rewriting %s failed: %s\n", qPrintable(s.list), std::strerror(why.error));
-            return;
-        }
-        const QSet<QString> before = got.names;
-        if (!scan(s, got, nullptr) || got.names == before)
-            return;
-    }
+    failure why;
+    if (!follow(s, got, &why))
+        std::fprintf(stderr, "tovak: rewriting %s failed: %s\n", qPrintable(s.list), std::strerror(why.error));
 }
 
 // Removes what can never change a list again (rankentry::removable), and
@@ -1330,7 +1335,7 @@ bool refresh(const listfile &l, failure *why)
     failure w;
     if (!check(s, true, &w))
         return fail(why, w.folder, w.step, w.path, w.error);
-    if (!writelist(s, bytes, why))
+    if (!follow(s, got, why))
         return false;
     if (copied && why && why->step.isEmpty())
         *why = byhand;

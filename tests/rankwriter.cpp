@@ -31,6 +31,9 @@
 //       prints slots 0..20 as the store holds them, one a line: the slot,
 //       the score and the name as the list shows it; or "failed" and the
 //       reason.
+//   rankwriter view FILE
+//       the list file made to follow the store, as a view of the list does;
+//       "ok" or "failed ..."
 //   rankwriter show FILE
 //       prints the four lists, one place a line: "RANGE PLACE SCORE NAME"
 //       (the name as shown, its trailing blanks cut); or a line "failed
@@ -232,6 +235,11 @@ int main(int argc, char **argv)
         return read(file);
     if (mode == QLatin1String("show") && a.size() == 3)
         return show(file);
+    if (mode == QLatin1String("view") && a.size() == 3) {
+        rankstore::failure why;
+        std::printf("%s\n", rankstore::refresh(file, &why) ? "ok" : failed(why).constData());
+        return 0;
+    }
     if (mode == QLatin1String("prepare") && a.size() == 3) {
         rankstore::failure why;
         std::printf("%s\n", rankstore::prepare(file, &why) ? "ok" : failed(why).constData());

@@ -951,6 +951,41 @@ private slots:
         }
     }
 
+    // A view finds the list file behind the store (a late write put an old
+    // list back) and writes it again; a classmate's save lands between the
+    // view's read and its write (its third opening of the list file, the
+    // write's, held back): the list file ends with that save in it, not the
+    // view's older list.
+    void aViewWhoseWriteLandsAfterASaveLeavesThatSaveInTheListFile()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("needs strace");
+        QTemporaryDir top;
+        const QString file = classfolder(top, 0755);
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(storeround(file, 0), outcome::stored);
+        const QByteArray late = contents(file);
+        QCOMPARE(storeround(file, 4), outcome::stored);
+        write(file, late);
+
+        QProcess view;
+        view.start(QStringLiteral("sh"), traced(commandof(nullptr, QStringLiteral("022"), {QStringLiteral("view"), file}),
+                                                QStringLiteral("openat:delay_enter=2000000:when=3"), file));
+        QVERIFY(view.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(storeround(file, 8), outcome::stored);
+        QVERIFY(view.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(view.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+
+        rankfile::records stored;
+        QVERIFY(rankstore::read(file, stored));
+        QVERIFY(holds(stored, 8));
+        const QByteArray there = contents(file);
+        QVERIFY2(holds(rankfile::parse(there), 8), "the view's older list stands in the list file");
+        QCOMPARE(there.left(rankfile::readslots * rankfile::recordsize),
+                 rankfile::compose(stored).left(rankfile::readslots * rankfile::recordsize));
+    }
+
     // The ranking window reads the list while another account commits round
     // after round: every read is whole (each entry there complete, in its
     // order), never a mix.
