@@ -20,15 +20,12 @@
 
 #include "damagewatch.h"
 #include "form1.h"
-#include "module1.h"
-#include "randomsource.h"
 
 #include <xcb/xtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -94,11 +91,8 @@ int main(int argc, char **argv)
     const int place = argc > 2 ? std::atoi(argv[2]) % 4 : 0;
 
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Module1 shared;
-    clockrandom rnd;
-    silentnotices box;
-    Form1 form1(shared, box, rnd, dir.path());
+    bench::game run;
+    Form1 &form1 = run.window();
     auto *timer = form1.findChild<QTimer *>(QStringLiteral("Timer1"));
     auto *start = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *answer = form1.findChild<QPushButton *>(QStringLiteral("kotae(0)"));

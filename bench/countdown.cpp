@@ -15,18 +15,15 @@
 // earlier than 22 000 ms or more than 5 ms later, or a stop came without
 // its mark.
 
+#include "benchgame.h"
 #include "form1.h"
 #include "form3.h"
-#include "module1.h"
-#include "notice.h"
-#include "randomsource.h"
 #include "stopwatch.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProperty>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -34,11 +31,6 @@
 #include <functional>
 
 namespace {
-
-class silentnotices final : public notices {
-public:
-    notice::answer show(const notice &) override { return notice::okbutton; }
-};
 
 // Notes each tick as it reaches the timer, and sends every ranking window
 // that opens at the end of a game back at once.
@@ -78,11 +70,8 @@ int main(int argc, char **argv)
     busyload load(cores, wanted * 22.0 + 10);
 
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Module1 shared;
-    clockrandom rnd;
-    silentnotices box;
-    Form1 form1(shared, box, rnd, dir.path());
+    bench::game run;
+    Form1 &form1 = run.window();
     auto *timer = form1.findChild<QTimer *>(QStringLiteral("Timer1"));
     auto *start = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
     if (!timer || !start) {

@@ -4,7 +4,7 @@
 // changes to one window's pixels, read on a second connection of their own,
 // and the game's windows kept out of the way while they run.
 
-#include "notice.h"
+#include "benchgame.h"
 
 #include <xcb/xcb.h>
 
@@ -26,11 +26,6 @@ double ms(clock_::time_point a, clock_::time_point b);
 double median(std::vector<double> v);
 // Where w stands in its window, in device pixels, as the X server reports damage.
 QRect inwindow(const QWidget *w);
-
-class silentnotices final : public notices {
-public:
-    notice::answer show(const notice &) override { return notice::okbutton; }
-};
 
 // Sends every ranking window back as soon as it shows.
 class rankingcloser final : public QObject {

@@ -24,14 +24,11 @@
 
 #include "damagewatch.h"
 #include "form1.h"
-#include "module1.h"
-#include "randomsource.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProperty>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -49,12 +46,8 @@ int main(int argc, char **argv)
     const int place = argc > 3 ? std::atoi(argv[3]) % 4 : 0;
 
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Module1 shared;
-    shared.timefactor = factor;
-    clockrandom rnd;
-    silentnotices box;
-    Form1 form1(shared, box, rnd, dir.path());
+    bench::game run(factor);
+    Form1 &form1 = run.window();
     auto *timer = form1.findChild<QTimer *>(QStringLiteral("Timer1"));
     auto *start = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
     auto *points = form1.findChild<QLabel *>(QStringLiteral("tokuten"));
