@@ -16,9 +16,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -35,9 +35,17 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, mainasks &asks)
 {
     ringer = new laterbell(this, desktop);
     reader::install();
+    // A plain window with the menu bar above the client area: a main window's
+    // dock and tool bar layout would page in code the game never uses.
+    bar = new QMenuBar(this);
     build();
     menus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setMenuBar(bar);
+    column->addWidget(client);
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
     ui.Timer1 = new QTimer(this);
     ui.Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -59,15 +67,14 @@ Form1::Form1(Module1 &shared, notices &box, randomsource &rnd, mainasks &asks)
     });
 
     engine.load();
-    reader::namemain(this);
+    reader::namemain(this, client);
     loaded = true;
     ui.Command1->setFocus();
 }
 
 void Form1::build()
 {
-    auto *client = new QWidget(this);
-    setCentralWidget(client);
+    client = new QWidget(this);
     dresswindow(client, l::Form1);
 
     for (int i = 0; i < 10; ++i)
@@ -155,7 +162,7 @@ void Form1::menus()
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    QMenu *m1 = menuBar()->addMenu(QStringLiteral(u"ゲーム"));
+    QMenu *m1 = bar->addMenu(QStringLiteral(u"ゲーム"));
     m1->setObjectName(QStringLiteral("m1"));
     ui.m1a = item(m1, "m1a", u"スタート");
     m1->addSeparator()->setObjectName(QStringLiteral("s1"));
@@ -163,7 +170,7 @@ void Form1::menus()
     m1->addSeparator()->setObjectName(QStringLiteral("s2"));
     ui.m1d = item(m1, "m1d", u"終了");
 
-    QMenu *m4 = menuBar()->addMenu(QStringLiteral(u"ｘの値"));
+    QMenu *m4 = bar->addMenu(QStringLiteral(u"ｘの値"));
     m4->setObjectName(QStringLiteral("m4"));
     for (int i = 0; i < rangecount; ++i) {
         // Plain check marks, not an exclusive group: the game sets all four.
@@ -173,7 +180,7 @@ void Form1::menus()
         connect(ui.en[i], &QAction::triggered, this, [this, i] { engine.selectrange(i); });
     }
 
-    QMenu *m5 = menuBar()->addMenu(QStringLiteral(u"ヘルプ"));
+    QMenu *m5 = bar->addMenu(QStringLiteral(u"ヘルプ"));
     m5->setObjectName(QStringLiteral("m5"));
     ui.m5c = item(m5, "m5c", u"説明");
 
@@ -198,7 +205,7 @@ void Form1::menus()
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &press);
         QCoreApplication::sendEvent(this, &release);
-        menuBar()->setActiveAction(m1->menuAction());
+        bar->setActiveAction(m1->menuAction());
     });
 }
 
@@ -253,7 +260,7 @@ void Form1::enablekotae(int i, bool on) { ui.kotae.at(i)->setEnabled(on); }
 void Form1::showkotae(int i, bool on)
 {
     ui.kotae.at(i)->setVisible(on);
-    reader::nameanswers(this);
+    reader::nameanswers(client);
 }
 void Form1::setrangecheck(int i, bool on) { ui.en.at(i)->setChecked(on); }
 void Form1::setrangebutton(const QString &t)
@@ -292,7 +299,7 @@ void Form1::asked(i16 qnum, i16 xrange, const std::array<i16, 5> &x, const std::
 void Form1::keyPressEvent(QKeyEvent *e)
 {
     if (e->modifiers() & ~Qt::KeypadModifier) {
-        QMainWindow::keyPressEvent(e);
+        QWidget::keyPressEvent(e);
         return;
     }
     const int key = e->key();
@@ -321,7 +328,7 @@ void Form1::keyPressEvent(QKeyEvent *e)
     } else if (key == Qt::Key_P) {
         voice->say(said.points());
     } else {
-        QMainWindow::keyPressEvent(e);
+        QWidget::keyPressEvent(e);
     }
 }
 
@@ -342,7 +349,7 @@ void Form1::showranking()
 
 void Form1::showEvent(QShowEvent *e)
 {
-    QMainWindow::showEvent(e);
+    QWidget::showEvent(e);
     // The marks' glyphs are drawn for the first time at the first question's
     // end, where rasterizing them cost a millisecond of the time-out's
     // repaint; drawn once off the screen a while after the window has come,

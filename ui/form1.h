@@ -10,11 +10,12 @@
 #include "pointslabel.h"
 #include "randomsource.h"
 
-#include <QMainWindow>
+#include <QWidget>
 #include <array>
 #include <optional>
 
 class QAction;
+class QMenuBar;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -37,7 +38,7 @@ public:
 // the menus. Its events go to the game controller, and what it shows the
 // game's window interface sets; what a screen reader says of it goes through
 // ui/reader. The other windows are asked for through asks.
-class Form1 final : public QMainWindow, public gamewindow {
+class Form1 final : public QWidget, public gamewindow {
     Q_OBJECT
 public:
     // box: the notices of the game, as the windows around hold them.
@@ -69,6 +70,10 @@ public:
     // Whether a game has been started in this run.
     bool played() const { return started; }
 
+    // The client area under the menu bar, where the design's controls stand.
+    QWidget *centralWidget() const { return client; }
+    QMenuBar *menuBar() const { return bar; }
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -84,6 +89,8 @@ private:
 
     Module1 &shared;
     mainasks &asks;
+    QMenuBar *bar = nullptr;
+    QWidget *client = nullptr;
     game engine;
     bool answered = false;   // an answer button was clicked: its mark comes next
     bool loaded = false;     // start-up has set the controls: changes are announced from now

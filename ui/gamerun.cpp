@@ -19,8 +19,9 @@ gamerun::gamerun(Module1 &shared, notices &box, randomsource &rnd, rankplace pro
     this->box.whenclosed([this] { showdueranking(); });
     // While a game's ranking window is due or open, the greeting waits for
     // its end, which gives it.
-    greeter = new greeting(main.get(), [this](const QWindow *w) { return whose(w); }, [this] { startnotice(); },
-                           [this] { return rankingdue || inranking; });
+    greeter = new greeting(
+        main.get(), main->centralWidget(), [this](const QWindow *w) { return whose(w); }, [this] { startnotice(); },
+        [this] { return rankingdue || inranking; });
 }
 
 gamerun::~gamerun()

@@ -2,13 +2,14 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMainWindow>
+#include <QWidget>
 #include <QWindow>
 #include <utility>
 
-greeting::greeting(QWidget *main, std::function<where(const QWindow *)> whose, std::function<void()> greet,
-                   std::function<bool()> waiting)
-    : QObject(main), main(main), whose(std::move(whose)), greet(std::move(greet)), waiting(std::move(waiting))
+greeting::greeting(QWidget *main, QWidget *painted, std::function<where(const QWindow *)> whose,
+                   std::function<void()> greet, std::function<bool()> waiting)
+    : QObject(main), main(main), painted(painted), whose(std::move(whose)), greet(std::move(greet)),
+      waiting(std::move(waiting))
 {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &greeting::focuswindow);
     main->installEventFilter(this);
@@ -33,8 +34,6 @@ void greeting::firstshown()
     // The notice waits for the window's first paint, as its first activation
     // would: built before, the message box would hold back the window's
     // pixels until it is open itself.
-    auto *window = qobject_cast<QMainWindow *>(main);
-    QWidget *painted = window && window->centralWidget() ? window->centralWidget() : main;
     painted->installEventFilter(this);
 }
 

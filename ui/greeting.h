@@ -16,10 +16,11 @@ class greeting final : public QObject {
 public:
     enum class where { elsewhere, main, help, ranking }; // where the player's focus is
 
-    // whose: which of the game's windows a window is; greet: shows the
+    // painted: the widget whose first paint puts the main window's pixels on
+    // the screen; whose: which of the game's windows a window is; greet: shows the
     // notice; waiting: whether a game's ranking window is due or open, whose
     // end gives the greeting itself.
-    greeting(QWidget *main, std::function<where(const QWindow *)> whose, std::function<void()> greet,
+    greeting(QWidget *main, QWidget *painted, std::function<where(const QWindow *)> whose, std::function<void()> greet,
              std::function<bool()> waiting);
 
     // The window the player was in last, of the game's own.
@@ -35,6 +36,7 @@ private:
     void firstshown(); // the main window is shown for the first time
 
     QWidget *main;
+    QWidget *painted;
     std::function<where(const QWindow *)> whose;
     std::function<void()> greet;
     std::function<bool()> waiting;

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -258,7 +257,8 @@ QAccessibleInterface *formone(QObject *o)
     auto *w = qobject_cast<QWidget *>(o);
     if (!w || !bound::inwindow(w, l::Form1))
         return nullptr;
-    if (auto *main = qobject_cast<QMainWindow *>(w->parentWidget()); main && main->centralWidget() == w) {
+    // The client area: the window's own child that holds the controls.
+    if (!w->isWindow() && w->parentWidget() == w->window() && bound::child(w, l::Frame1)) {
         return new pane(w, QAccessible::Client, [w] {
             QList<QObject *> list = children(w, {&l::monbang});
             list << children(w, l::sikiyo);

@@ -5,18 +5,15 @@
 #include "spoken.h"
 
 #include <QAction>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 namespace l = layout::form1;
 
-void reader::namemain(QMainWindow *w)
+void reader::namemain(QWidget *w, QWidget *client)
 {
     w->setAccessibleName(u"1ねん ソミルタ"_s);
-    QWidget *client = w->centralWidget();
     const std::pair<const layout::control *, const char16_t *> named[] = {
         {&l::monbang, u"ばんごう"}, {&l::tokuten, u"てんすう"}, {&l::tokutenyo, u"とくてん"},
         {&l::Frame1, u"エックスと ワイの かんけいは"}, {&l::helpyo, u"せつめい"}, {&l::Command5, u"しゅうりょう"}};
@@ -39,13 +36,13 @@ void reader::namemain(QMainWindow *w)
     for (int i = 0; i < 4; ++i)
         if (auto *a = w->findChild<QAction *>(u"en(%1)"_s.arg(i)))
             setname(a, rangename(i));
-    for (QMenu *m : w->menuBar()->findChildren<QMenu *>())
+    for (QMenu *m : w->findChildren<QMenu *>())
         setname(m->menuAction(), m->objectName() == u"m4" ? u"エックスの あたい"_s : m->title());
 }
 
-void reader::nameanswers(QMainWindow *w)
+void reader::nameanswers(QWidget *client)
 {
-    QWidget *frame = bound::child(w->centralWidget(), l::Frame1);
+    QWidget *frame = bound::child(client, l::Frame1);
     int key = 0;
     for (int i = 0; i < 5; ++i)
         if (QWidget *k = bound::child(frame, l::kotae[i]))
