@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QTranslator>
 #include <clocale>
@@ -117,6 +118,10 @@ static int play(int argc, char *argv[], const commandline &line)
     guardplatform();
     QApplication app(argc, argv);
     platformready();
+    // Kept, the faces the style draws for the main window's ten buttons, one
+    // image of each button's size, would stay in memory for the whole run,
+    // about 250 kB, to save some tens of microseconds where one is drawn again.
+    QPixmapCache::setCacheLimit(0);
     std::jthread bus = connectbusahead();
     fontconfig.join();
     utf8ctype(); // after QApplication, which sets the locale from the environment

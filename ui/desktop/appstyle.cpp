@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleOptionButton>
+#include <QStyleOption>
 
 namespace {
 
@@ -73,25 +73,9 @@ void appstyle::drawControl(ControlElement element, const QStyleOption *option, Q
     focusring(painter, option->rect, option->palette.color(QPalette::ButtonText));
 }
 
-const QPalette &appstyle::firstalike(const QPalette &p) const
-{
-    for (const QPalette &seen : palettes)
-        if (seen == p) // the colours of every group and role
-            return seen;
-    return palettes.emplace_back(p);
-}
-
 void appstyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                              const QWidget *widget) const
 {
-    if (element == PE_PanelButtonCommand) {
-        if (const auto *face = qstyleoption_cast<const QStyleOptionButton *>(option)) {
-            QStyleOptionButton alike(*face);
-            alike.palette = firstalike(face->palette);
-            QProxyStyle::drawPrimitive(element, &alike, painter, widget);
-            return;
-        }
-    }
     const auto *button = qobject_cast<const QPushButton *>(widget);
     if (element != PE_FrameFocusRect || !button || button->styleSheet().isEmpty()) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QProxyStyle>
-#include <deque>
 
 // The application's style: the platform's own, except that the menu bar's
 // extension arrow (shown only when the bar is too narrow for its menus,
@@ -13,11 +12,6 @@
 // A command button with the focus shows it as a dotted rectangle inside its
 // edges, from the moment it has it (the window's first focus too, not only
 // once a key has moved it), and is otherwise drawn as the platform draws it.
-//
-// The platform's style keeps each button face it draws, by its size, state
-// and palette; but every widget's palette is a copy of its own, so buttons
-// of one size and look (the answers) would each draw the same face anew. A
-// face is asked for with the first palette seen of the same colours.
 class appstyle final : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -28,10 +22,6 @@ public:
                        const QWidget *widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
-
-private:
-    const QPalette &firstalike(const QPalette &p) const;
-    mutable std::deque<QPalette> palettes; // a deque keeps each one where it is
 };
 
 // The focus's dotted rectangle inside a button's edges, in the colour of its text.
