@@ -58,10 +58,17 @@ sources sources::standard()
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (!home.isEmpty())
         s.userfile = QDir(home).filePath(filename);
-    // The account's name from the system, not from $USER, which the pupil sets.
-    if (const passwd *pw = getpwuid(geteuid()))
-        s.user = QString::fromLocal8Bit(pw->pw_name);
+    s.fromsystem = true;
     return s;
+}
+
+QString sources::account() const
+{
+    if (!fromsystem)
+        return user;
+    // From the system, not from $USER, which the pupil sets.
+    const passwd *pw = getpwuid(geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
 }
 
 std::optional<double> parsefactor(const QString &text)
@@ -96,8 +103,11 @@ extratime timefactor(const sources &from, bool ownlist, std::optional<double> op
     if (ownlist)
         f = firstfactor({from.userfile}, QStringLiteral("timefactor"), t.refused);
     // A login name with a slash would name another key; none has one.
-    if (!f && !from.user.isEmpty() && !from.user.contains(u'/'))
-        f = firstfactor(granted, QStringLiteral("timefactor/") + from.user, t.refused);
+    if (!f && !granted.isEmpty()) {
+        const QString name = from.account();
+        if (!name.isEmpty() && !name.contains(u'/'))
+            f = firstfactor(granted, QStringLiteral("timefactor/") + name, t.refused);
+    }
     if (!f)
         f = firstfactor(granted, QStringLiteral("timefactor"), t.refused);
     t.factor = f.value_or(1);

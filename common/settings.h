@@ -35,10 +35,16 @@ namespace settings {
 struct sources {
     QStringList systemfiles; // the system's files, in the order they are asked
     QString userfile;        // the user's own file
-    QString user;            // this account's login name
+    QString user;            // this account's login name, where set
     uid_t teacher = 0;       // a system file grants extra time only when this account owns it
 
     static sources standard();
+    // The login name: user, or for the standard sources the system's, looked
+    // up only when a teacher's file is there to grant this account its time.
+    QString account() const;
+
+private:
+    bool fromsystem = false;
 };
 
 // The steps of extra time a teacher grants: 1, 1.3, 1.5, 2, 3.

@@ -221,8 +221,8 @@ private slots:
         const auto s = settings::sources::standard();
         QCOMPARE(s.systemfiles, (QStringList{u"/opt/a/tovak.org/somiruta.conf"_s, u"/opt/b/tovak.org/somiruta.conf"_s}));
         QCOMPARE(s.userfile, u"/tmp/pupil-config/tovak.org/somiruta.conf"_s);
-        QVERIFY(s.user != u"taro"_s);
-        QVERIFY(!s.user.isEmpty());
+        QVERIFY(s.account() != u"taro"_s);
+        QVERIFY(!s.account().isEmpty());
         qunsetenv("XDG_CONFIG_DIRS");
         QCOMPARE(settings::sources::standard().systemfiles, QStringList{u"/etc/xdg/tovak.org/somiruta.conf"_s});
     }
