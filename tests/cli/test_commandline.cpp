@@ -278,6 +278,34 @@ private slots:
             QVERIFY2(l.message.startsWith(u"tovak: "_s) && l.message.contains(u"--help"_s), qPrintable(l.message));
     }
 
+    // The class folder this computer was pointed at is the list's, however
+    // the game is started, unless a folder is named.
+    void theComputersClassFolderIsTheListsUnlessOneIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("nothing, as a pupil starts it") << QStringList() << "/srv/klasse";
+        QTest::newRow("only Qt's own options") << QStringList{"-platform", "xcb"} << "/srv/klasse";
+        QTest::newRow("extra time") << QStringList{"--timefactor", "2"} << "/srv/klasse";
+        QTest::newRow("the printed list") << QStringList{"--print-rankings"} << "/srv/klasse";
+        QTest::newRow("a folder named") << QStringList{"--rankings", "/srv/x"} << "/srv/x";
+    }
+    void theComputersClassFolderIsTheListsUnlessOneIsNamed()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, folder);
+        QTemporaryDir xdg;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, xdg.path());
+        const auto back = qScopeGuard(
+            [] { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, noconfig->path()); });
+        QVERIFY(QDir(xdg.path()).mkpath(u"tovak.org"_s));
+        QFile conf(xdg.filePath(u"tovak.org/somiruta.conf"_s));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\nrankings=/srv/klasse/\n");
+        conf.close();
+        QCOMPARE(readcommandline(QStringList{u"/usr/bin/tovak"_s} + args).folder, folder);
+    }
+
     // Extra time asked for on the command line takes only a teacher's steps;
     // whether it counts is the settings' rule (a list of the user's own).
     void extraTimeOnTheCommandLineIsOneOfTheTeachersSteps_data()

@@ -205,8 +205,27 @@ QString manpage(const QString &version)
     return m;
 }
 
+namespace {
+
+// The list's folder: the one named on the command line, else this computer's
+// class folder, if it has one.
+commandline withlist(commandline line, const std::optional<QString> &named)
+{
+    const QString folder = named ? *named : QSettings(QSettings::SystemScope).value(settingkey).toString();
+    if (!folder.isEmpty())
+        line.folder = absolute(folder);
+    return line;
+}
+
+} // namespace
+
 commandline readcommandline(const QStringList &arguments)
 {
+    const QStringList ours = withoutqt(arguments);
+    // A pupil's start names nothing: Qt's parser, whose code is paged in for
+    // it, is needed only where there are options.
+    if (ours.size() < 2)
+        return withlist(commandline(), std::nullopt);
     const QString program = QFileInfo(arguments.value(0)).fileName();
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -227,7 +246,7 @@ commandline readcommandline(const QStringList &arguments)
                        useclass});
     parser.addPositionalArgument(QStringLiteral("words"), QString());
 
-    if (!parser.parse(withoutqt(arguments))) {
+    if (!parser.parse(ours)) {
         // Qt words its parser's mistakes in English; ours name the option.
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
@@ -318,12 +337,7 @@ commandline readcommandline(const QStringList &arguments)
         if (!line.timefactor)
             return mistake(QStringLiteral(u"--timefactor は 1、1.3、1.5、2、3 のどれかです"));
     }
-    QString folder = parser.value(rankings);
-    if (!parser.isSet(rankings))
-        folder = QSettings(QSettings::SystemScope).value(settingkey).toString();
-    if (!folder.isEmpty())
-        line.folder = absolute(folder);
-    return line;
+    return withlist(line, parser.isSet(rankings) ? std::optional(parser.value(rankings)) : std::nullopt);
 }
 
 QString rankingtable(const QString &path, const QStringList &names, const QList<int> &scores, const QStringList &notes)
