@@ -35,3 +35,6 @@ tovak_test(test_scale GUI SOURCES test_scale.cpp fakes.h windowset.h findcontrol
 tovak_test(test_access GUI SOURCES reader/test_access.cpp mainwindow.h fakes.h LIBS ui)
 tovak_test(test_asking GUI SOURCES reader/test_asking.cpp mainwindow.h fakes.h LIBS ui)
 tovak_test(test_spoken GUI SOURCES reader/test_spoken.cpp fakes.h windowset.h LIBS ui)
+# Qt's own texts in Japanese: the built-in table against Qt's file, and what
+# the start asks of it.
+tovak_test(test_qtjapanese GUI SOURCES test_qtjapanese.cpp mainwindow.h fakes.h rankfakes.h gatedwork.h findcontrol.h LIBS ui)

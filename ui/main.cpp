@@ -7,6 +7,7 @@
 #include "messagebox.h"
 #include "nodisplay.h"
 #include "module1.h"
+#include "qtjapanese.h"
 #include "quiet.h"
 #include "randomsource.h"
 #include "commandline.h"
@@ -17,11 +18,9 @@
 #include "teacher.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <QScreen>
-#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <langinfo.h>
@@ -141,9 +140,8 @@ static int play(int argc, char *argv[], const commandline &line)
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // The message boxes' standard buttons read as on a Japanese desktop.
-    QTranslator qtbase;
-    if (qtbase.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    qtjapanese qtbase;
+    if (QFileInfo::exists(qtjapanese::standardfile()))
         QCoreApplication::installTranslator(&qtbase);
 
     Module1 shared;
