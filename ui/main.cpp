@@ -115,6 +115,10 @@ static int play(int argc, char *argv[], const commandline &line)
     std::jthread fontconfig = readfontconfig();
     quietqt();
     guardplatform();
+    // The menu bar stands in the window, as the window is drawn, also on a
+    // desktop that would take it into a menu of its own; and the start does
+    // not wait for the session bus to say whether there is such a menu.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     platformready();
     // Kept, the faces the style draws for the main window's ten buttons, one
