@@ -31,7 +31,7 @@ check() {
     BEGIN {
       split(range, r, " "); lo = hex(r[1]); hi = lo + hex(r[2])
       while ((getline line < listfile) > 0)
-        if (line ~ /^\.text\./) { name = line; sub(/^\.text\.(startup\.)?/, "", name); listed[name] = 1; n++ }
+        if (line ~ /^\.text\.[A-Za-z0-9_.]+$/) { name = line; sub(/^\.text\.(startup\.)?/, "", name); listed[name] = 1; n++ }
     }
     $3 in listed && !($3 in seen) {
       seen[$3] = 1; found++
