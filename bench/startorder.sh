@@ -19,7 +19,7 @@ list=ui/startorder.txt
 # Prints one line: listed, found in the binary, placed in .text.startorder,
 # and where that block ends.
 check() {
-  local binary=$1 range
+  local binary=$1 range code
   range=$(readelf -SW "$binary" | sed 's/^ *\[ *[0-9]*\] *//' |
           awk '$1 == ".text.startorder" { print $3, $5 }')
   code=$(readelf -lW "$binary" | awk '$1 == "LOAD" && $7 == "R" && $8 == "E" { sub(/^0x/, "", $3); print $3; exit }')
