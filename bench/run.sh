@@ -29,7 +29,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translatio
           libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev libxcb-xtest0-dev dbus-daemon)
 scripts/install-missing.sh "${packages[@]}"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON -DTOVAK_STARTORDER=ON
 cmake --build "$build" -j "$jobs"
 
 tmp=$(mktemp -d)

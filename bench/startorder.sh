@@ -56,7 +56,9 @@ scripts/install-missing.sh valgrind xvfb xauth xdotool dbus-daemon libxcb-damage
 
 build=${BUILD:-build-bench}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON >/dev/null
+# Run in the ordinary order: valgrind finds no names in the block of start
+# code, which is not .text.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON -DTOVAK_STARTORDER=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target tovak launch
 
 tmp=$(mktemp -d)
@@ -128,6 +130,6 @@ find "$build/ui" "$build/engine" "$build/ranking" "$build/common" -name '*.o' -p
 } >"$list"
 
 echo "$(wc -l <"$tmp/ran") functions of the program ran; $(grep -c '^\.text\.' "$list") sections listed in $list"
-cmake -S . -B "$build" >/dev/null
+cmake -S . -B "$build" -DTOVAK_STARTORDER=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target tovak
 check "$build/bin/tovak"
