@@ -29,7 +29,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev qt6-translatio
           libxcb1-dev xvfb xauth xdotool x11-utils imagemagick libxcb-damage0-dev libxcb-xtest0-dev dbus-daemon)
 scripts/install-missing.sh "${packages[@]}"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF -DTOVAK_BENCH=ON -DTOVAK_STARTORDER=ON
 cmake --build "$build" -j "$jobs"
 
 tmp=$(mktemp -d)
@@ -46,26 +46,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on the first free display number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$tmp/display")
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# Every program measured finds the session bus where a desktop's user
-# session keeps it, in the runtime folder: with none, Qt's screen-reader
-# bridge would have libdbus try to launch one at each start.
-unset DBUS_SESSION_BUS_ADDRESS
-bus=$(dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --fork --print-pid)
+. bench/xsession.sh
 
 # The ranking file goes next to the program: run a copy of it, so that the
 # build's own list is left alone.
 mkdir "$tmp/game"
 cp "${GAME:-$bin/tovak}" "$tmp/game/tovak"
 game=$tmp/game/tovak
+# A list of the start's functions made before the start changed shows here:
+# fewer of them in the program, or fewer placed together.
+bench/startorder.sh check "$game"
 floor=$bin/floor
 labelfloor=$bin/labelfloor
 designfloor=$bin/designfloor
