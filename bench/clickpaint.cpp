@@ -104,10 +104,7 @@ int main(int argc, char **argv)
         return 2;
     }
     rankingcloser closer;
-    app.installEventFilter(&closer);
-
-    form1.move(place % 2 * 640, place / 2 * 512);
-    form1.show();
+    showinquarter(form1, place);
     damagewatch watch;
     pointer fake;
     if (!watch.start(xcb_window_t(form1.winId())) || !fake.open()) {

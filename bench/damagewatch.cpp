@@ -4,6 +4,7 @@
 
 #include <xcb/damage.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <algorithm>
@@ -30,6 +31,17 @@ QRect inwindow(const QWidget *w)
     const qreal dpr = w->devicePixelRatioF();
     const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
     return QRect((QPointF(r.topLeft()) * dpr).toPoint(), (QSizeF(r.size()) * dpr).toSize());
+}
+
+rankingcloser::rankingcloser()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void showinquarter(QWidget &w, int place)
+{
+    w.move(place % 2 * 640, place / 2 * 512);
+    w.show();
 }
 
 bool rankingcloser::eventFilter(QObject *o, QEvent *e)

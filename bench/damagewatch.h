@@ -27,11 +27,16 @@ double median(std::vector<double> v);
 // Where w stands in its window, in device pixels, as the X server reports damage.
 QRect inwindow(const QWidget *w);
 
-// Sends every ranking window back as soon as it shows.
+// Sends every ranking window back as soon as it shows, while it lives.
 class rankingcloser final : public QObject {
 public:
+    rankingcloser();
     bool eventFilter(QObject *o, QEvent *e) override;
 };
+
+// Shows w in quarter place (0 to 3) of a 1280x1024 screen, so that runs side
+// by side do not cover each other.
+void showinquarter(QWidget &w, int place);
 
 struct damage {
     clock_::time_point at;
