@@ -2009,7 +2009,8 @@ private slots:
 
     // One pupil's flood of 100 000 files, junk or valid-looking entries of
     // his own, in a folder he may write: his classmates' reads and saves
-    // cost at most twice what they did before and never fail; his own save,
+    // cost at most twice what they would with as many of his files as are
+    // read (none, or 128 entries of his own folder) and never fail; his own save,
     // where his folder is flooded, fails naming his files.
     void aPupilsFloodCostsHisClassmatesNothing_data()
     {
@@ -2069,14 +2070,13 @@ private slots:
         const QString folder = where == QLatin1String("own") ? d + QStringLiteral("/accounts/61001")
                                : where == QLatin1String("entries") ? d
                                                                    : QFileInfo(file).path();
-        QElapsedTimer made;
-        made.start();
-        QCOMPARE(runas(&aki, [&] {
+        auto flood = [&](const QString &into, int count) {
+            return runas(&aki, [&] {
                      const QByteArray entrybytes = rankentry::encode(forged(QStringLiteral("x"), 0, 50, field("Aki       "), 1));
-                     for (int i = 0; i < 100000; ++i) {
+                     for (int i = 0; i < count; ++i) {
                          const QString n = valid ? QStringLiteral("0%1.000000.1.00000000000000aa.pc.e").arg(1700000000 + i)
                                                  : QStringLiteral("junk%1").arg(i);
-                         const QByteArray p = QFile::encodeName(folder + QLatin1Char('/') + n);
+                         const QByteArray p = QFile::encodeName(into + QLatin1Char('/') + n);
                          const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
                          if (fd < 0)
                              return 1;
@@ -2087,8 +2087,17 @@ private slots:
                              return 1;
                      }
                      return 0;
-                 }), 0);
+                 });
+        };
+        QElapsedTimer made;
+        made.start();
+        QCOMPARE(flood(folder, 100000), 0);
         qInfo("100 000 files made in %lld ms", made.elapsed());
+        // Entries in his own folder are read as any account's are, up to
+        // the first 128: the twin's folder holds as many, so that what is
+        // compared is what the flood beyond them costs, not reading those.
+        if (where == QLatin1String("own") && valid)
+            QCOMPARE(flood(calm + QStringLiteral(".d/accounts/61001"), 128), 0);
         // The flood stands, written out: what a classmate then pays, not the
         // disk still writing the flood back (under a busy suite the flooded
         // class's saves were then three times as slow as the twin's).
